@@ -1,0 +1,24 @@
+# Front door: `make run` and `make test` install what is missing, build and go.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+
+.PHONY: run test build bench deps clips
+
+deps:
+	bash scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+clips: build
+	bash scripts/make-sample-clips data/videos
+
+run: build clips
+	$(BUILD)/bin/corvanel
+
+test: deps
+	bash scripts/run-tests
+
+bench: build
+	$(BUILD)/bench/corvanel_bench

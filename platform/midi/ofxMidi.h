@@ -1,0 +1,3 @@
+#pragma once
+#include "ofxMidiIn.h"
+#include "ofxMidiMessage.h"

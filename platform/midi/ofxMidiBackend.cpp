@@ -1,0 +1,239 @@
+#include "ofxMidiBackend.h"
+#include <RtMidi.h>
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include "ofLog.h"
+
+// Our own client of a JACK server: it lists the server's ports, and its shutdown
+// callback tells when the server has gone.
+struct ofxMidiJackLink {
+  jack_client_t* client = nullptr;
+  std::atomic<bool> gone{false};
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kModule = "ofxMidiIn";
+constexpr const char* kListerName = "ofxMidiIn Client";
+// RtMidi queues messages itself only while no callback is set; the kit sets its
+// callback before opening a port, so this queue is a reserve that should stay empty.
+constexpr unsigned kRtMidiQueueSize = 8192;
+// Trying to reach a JACK server that is not running costs a few milliseconds (libjack
+// starts a thread and sets up shared memory each time). The port list is asked for
+// every frame, so while no server answers the list looks again at most this often.
+constexpr std::chrono::milliseconds kJackRetryInterval{1000};
+
+enum class System { Alsa, Jack };
+
+void logAlsa(const char* file, int line, const char* function, int err, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  ofLogVerbose("ALSA") << file << ":" << line << " " << function << ": " << text
+                       << (err != 0 ? std::string(" (") + snd_strerror(err) + ")" : std::string());
+}
+
+void logJack(const char* text) { ofLogVerbose("JACK") << text; }
+
+void logRtMidi(RtMidiError::Type type, const std::string& text, void*) {
+  if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) {
+    ofLogVerbose(kModule) << text;
+  } else {
+    ofLogError(kModule) << text;
+  }
+}
+
+// Runs on a libjack thread: only sets the flag.
+void onJackShutdown(void* link) { static_cast<ofxMidiJackLink*>(link)->gone = true; }
+
+// Quietens the libraries, then probes for the sequencer the way RtMidi opens it. RtMidi
+// prints its own errors before throwing from a constructor, so it is only asked for
+// ALSA when the sequencer is known to open.
+System chooseSystem() {
+  snd_lib_error_set_handler(logAlsa);
+  jack_set_error_function(logJack);
+  jack_set_info_function(logJack);
+  snd_seq_t* seq = nullptr;
+  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) == 0) {
+    snd_seq_close(seq);
+    return System::Alsa;
+  }
+  ofLogVerbose(kModule) << "no ALSA sequencer, using JACK";
+  return System::Jack;
+}
+
+std::unique_ptr<RtMidiIn> newRtMidiIn(RtMidi::Api api, const std::string& clientName) {
+  try {
+    auto input = std::make_unique<RtMidiIn>(api, clientName, kRtMidiQueueSize);
+    input->setErrorCallback(logRtMidi, nullptr);
+    return input;
+  } catch (const std::exception& e) {
+    ofLogError(kModule) << "cannot create the MIDI client: " << e.what();
+    return nullptr;
+  }
+}
+
+// What the kit's users in one process share. It is never destroyed: at exit a JACK
+// server may be gone already, and closing one of its clients then would crash.
+struct Backend {
+  std::mutex mutex;
+  const System system = chooseSystem();
+  Clock::time_point nextTry{};
+
+  // ALSA: an RtMidi client kept for listing.
+  std::unique_ptr<RtMidiIn> alsaLister;
+
+  // JACK: the link in use (null or gone while no server answers), and every link ever
+  // made, since those whose server went away can be neither closed nor freed.
+  ofxMidiJackLink* jack = nullptr;
+  std::vector<std::unique_ptr<ofxMidiJackLink>> links;
+
+  // Input clients of JACK servers that went away, kept for the same reason.
+  std::mutex abandonedMutex;
+  std::vector<std::unique_ptr<RtMidiIn>> abandoned;
+};
+
+Backend& backend() {
+  static Backend* shared = new Backend;
+  return *shared;
+}
+
+// Whether a retry is due; `throttled` false forces one (opening a port is rare, so
+// it may always pay for a fresh try).
+bool tryNow(Backend& b, bool throttled) {
+  const Clock::time_point now = Clock::now();
+  if (throttled && now < b.nextTry) return false;
+  b.nextTry = now + kJackRetryInterval;
+  return true;
+}
+
+// The JACK link, (re)made when there is none or its server has gone. Never starts a
+// server. Caller holds b.mutex.
+ofxMidiJackLink* liveJackLink(Backend& b, bool throttled) {
+  if (b.jack != nullptr && !b.jack->gone) return b.jack;
+  b.jack = nullptr;
+  if (!tryNow(b, throttled)) return nullptr;
+
+  jack_status_t status;
+  jack_client_t* client = jack_client_open(kListerName, JackNoStartServer, &status);
+  if (client == nullptr) return nullptr;
+  auto link = std::make_unique<ofxMidiJackLink>();
+  link->client = client;
+  jack_on_shutdown(client, onJackShutdown, link.get());
+  // An active client reads the port list from shared memory instead of asking the
+  // server each time.
+  if (jack_activate(client) != 0) {
+    jack_client_close(client);
+    return nullptr;
+  }
+  b.jack = link.get();
+  b.links.push_back(std::move(link));
+  return b.jack;
+}
+
+// Caller holds b.mutex.
+RtMidiIn* alsaLister(Backend& b, bool throttled) {
+  if (!b.alsaLister && tryNow(b, throttled)) b.alsaLister = newRtMidiIn(RtMidi::LINUX_ALSA, kListerName);
+  return b.alsaLister.get();
+}
+
+// The names of JACK's MIDI output ports (the sources an input connects to), in the
+// order RtMidi numbers them.
+std::vector<std::string> jackSourceNames(ofxMidiJackLink& link) {
+  std::vector<std::string> names;
+  const char** ports = jack_get_ports(link.client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+  if (ports == nullptr) return names;
+  for (size_t i = 0; ports[i] != nullptr; ++i) names.emplace_back(ports[i]);
+  jack_free(ports);
+  return names;
+}
+
+}  // namespace
+
+ofxMidiBackendInput::ofxMidiBackendInput(std::unique_ptr<RtMidiIn> input, const ofxMidiJackLink* link)
+    : input_(std::move(input)), link_(link) {}
+
+ofxMidiBackendInput::~ofxMidiBackendInput() {
+  if (link_ == nullptr || !link_->gone) return;  // input_ closes normally
+  Backend& b = backend();
+  std::lock_guard<std::mutex> lock(b.abandonedMutex);
+  try {
+    b.abandoned.push_back(std::move(input_));
+  } catch (const std::bad_alloc&) {
+    input_.release();  // still never closed, only unlisted
+  }
+}
+
+namespace ofxMidiBackend {
+
+std::vector<std::string> inputPortNames() {
+  Backend& b = backend();
+  std::lock_guard<std::mutex> lock(b.mutex);
+  try {
+    if (b.system == System::Jack) {
+      ofxMidiJackLink* link = liveJackLink(b, true);
+      return link != nullptr ? jackSourceNames(*link) : std::vector<std::string>();
+    }
+    std::vector<std::string> names;
+    RtMidiIn* lister = alsaLister(b, true);
+    if (lister == nullptr) return names;
+    const unsigned count = lister->getPortCount();
+    for (unsigned i = 0; i < count; ++i) {
+      std::string name = lister->getPortName(i);
+      if (name.empty()) break;  // the port went away after the count: the list ends there
+      names.push_back(std::move(name));
+    }
+    return names;
+  } catch (const std::exception& e) {
+    ofLogError(kModule) << "cannot list the MIDI ports: " << e.what();
+    return {};
+  }
+}
+
+unsigned inputPortCount() {
+  Backend& b = backend();
+  std::lock_guard<std::mutex> lock(b.mutex);
+  try {
+    if (b.system == System::Jack) {
+      ofxMidiJackLink* link = liveJackLink(b, true);
+      return link != nullptr ? static_cast<unsigned>(jackSourceNames(*link).size()) : 0;
+    }
+    RtMidiIn* lister = alsaLister(b, true);
+    return lister != nullptr ? lister->getPortCount() : 0;
+  } catch (const std::exception& e) {
+    ofLogError(kModule) << "cannot count the MIDI ports: " << e.what();
+    return 0;
+  }
+}
+
+std::unique_ptr<ofxMidiBackendInput> newInput(const std::string& clientName) {
+  Backend& b = backend();
+  std::lock_guard<std::mutex> lock(b.mutex);
+  try {
+    if (b.system == System::Alsa) {
+      std::unique_ptr<RtMidiIn> input = newRtMidiIn(RtMidi::LINUX_ALSA, clientName);
+      return input ? std::make_unique<ofxMidiBackendInput>(std::move(input), nullptr) : nullptr;
+    }
+    // RtMidi prints to standard error when it finds no server, so it is only asked for
+    // a JACK client once our own link has just reached one.
+    ofxMidiJackLink* link = liveJackLink(b, false);
+    if (link == nullptr) return nullptr;
+    std::unique_ptr<RtMidiIn> input = newRtMidiIn(RtMidi::UNIX_JACK, clientName);
+    return input ? std::make_unique<ofxMidiBackendInput>(std::move(input), link) : nullptr;
+  } catch (const std::exception& e) {
+    ofLogError(kModule) << "cannot create the MIDI client: " << e.what();
+    return nullptr;
+  }
+}
+
+}  // namespace ofxMidiBackend

@@ -1,0 +1,154 @@
+#include "ofxMidiIn.h"
+#include <RtMidi.h>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include "ofLog.h"
+#include "ofxMidiBackend.h"
+#include "ofxMidiDelivery.h"
+
+namespace {
+
+constexpr const char* kModule = "ofxMidiIn";
+constexpr const char* kInputPortName = "ofxMidiIn Input";
+
+// What RtMidi's callback needs to file a message under the connection it belongs to.
+struct Connection {
+  ofxMidiDelivery* delivery;
+  std::uint64_t id;
+};
+
+// Runs on the MIDI system's thread. Nothing may unwind into libjack or ALSA, so a
+// message that cannot be queued (out of memory) is lost here.
+void onRtMidiMessage(double deltatime, std::vector<unsigned char>* bytes, void* user) {
+  const auto* connection = static_cast<const Connection*>(user);
+  try {
+    connection->delivery->push(connection->id, *bytes, deltatime);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+struct ofxMidiIn::Impl {
+  // One opening of a port. The client is declared last so that it is destroyed first:
+  // once it is gone no RtMidi callback can still be using `connection`.
+  struct OpenPort {
+    Connection connection;
+    std::unique_ptr<ofxMidiBackendInput> input;
+  };
+
+  explicit Impl(const std::string& name) : clientName(name) {}
+
+  ofxMidiDelivery::CallCount closeLocked();
+  bool openLocked(unsigned int portNumber);
+  void applyIgnoreTypes(RtMidiIn& input) const { input.ignoreTypes(ignoreSysex, ignoreTiming, ignoreSensing); }
+
+  const std::string clientName;
+  ofxMidiDelivery delivery;
+  std::mutex mutex;  // serialises opening, closing and ignoreTypes
+  std::unique_ptr<OpenPort> open;
+  bool ignoreSysex = true;
+  bool ignoreTiming = true;
+  bool ignoreSensing = true;
+  std::atomic<int> port{-1};
+  std::atomic<bool> verbose{false};
+};
+
+ofxMidiDelivery::CallCount ofxMidiIn::Impl::closeLocked() {
+  // Refuse the connection's messages first; then deleting the client waits for a
+  // callback that may be pushing one.
+  const ofxMidiDelivery::CallCount started = delivery.end();
+  if (open) {
+    open.reset();
+    if (verbose) ofLogNotice(kModule) << "closed port " << port;
+  }
+  port = -1;
+  return started;
+}
+
+bool ofxMidiIn::Impl::openLocked(unsigned int portNumber) {
+  // Checked against the ports present now, which also refuses a negative index made
+  // unsigned.
+  const unsigned int count = ofxMidiBackend::inputPortCount();
+  if (portNumber >= count) {
+    ofLogVerbose(kModule) << "no port " << portNumber << " to open (" << count << " present)";
+    return false;
+  }
+  std::unique_ptr<ofxMidiBackendInput> input = ofxMidiBackend::newInput(clientName);
+  if (!input) return false;
+
+  auto opened = std::make_unique<OpenPort>();
+  opened->connection = Connection{&delivery, delivery.begin(static_cast<int>(portNumber))};
+  opened->input = std::move(input);
+  try {
+    RtMidiIn& rtmidi = opened->input->rtmidi();
+    applyIgnoreTypes(rtmidi);
+    rtmidi.setCallback(onRtMidiMessage, &opened->connection);
+    rtmidi.openPort(portNumber, kInputPortName);  // reports failure through the log
+    if (rtmidi.isPortOpen()) {
+      if (verbose) ofLogNotice(kModule) << "opened port " << portNumber << ": " << rtmidi.getPortName(portNumber);
+      open = std::move(opened);
+      port = static_cast<int>(portNumber);
+      return true;
+    }
+  } catch (const std::exception& e) {
+    ofLogError(kModule) << "cannot open port " << portNumber << ": " << e.what();
+  }
+  delivery.end();
+  return false;
+}
+
+ofxMidiIn::ofxMidiIn(const std::string& clientName) : impl_(std::make_unique<Impl>(clientName)) {}
+
+ofxMidiIn::~ofxMidiIn() { closePort(); }
+
+std::vector<std::string> ofxMidiIn::getPortList() { return ofxMidiBackend::inputPortNames(); }
+
+int ofxMidiIn::getNumPorts() { return static_cast<int>(ofxMidiBackend::inputPortCount()); }
+
+void ofxMidiIn::listPorts() {
+  const std::vector<std::string> names = getPortList();
+  ofLogNotice(kModule) << names.size() << " ports available";
+  for (size_t i = 0; i < names.size(); ++i) ofLogNotice(kModule) << i << ": " << names[i];
+}
+
+bool ofxMidiIn::openPort(unsigned int portNumber) {
+  ofxMidiDelivery::CallCount started;
+  bool opened;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    started = impl_->closeLocked();
+    opened = impl_->openLocked(portNumber);
+  }
+  // Outside the lock, so that a listener may open or close ports while this waits.
+  impl_->delivery.waitForCalls(started);
+  return opened;
+}
+
+void ofxMidiIn::closePort() {
+  ofxMidiDelivery::CallCount started;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    started = impl_->closeLocked();
+  }
+  impl_->delivery.waitForCalls(started);
+}
+
+bool ofxMidiIn::isOpen() const { return impl_->port >= 0; }
+
+int ofxMidiIn::getPort() const { return impl_->port; }
+
+void ofxMidiIn::ignoreTypes(bool sysex, bool timing, bool sensing) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->ignoreSysex = sysex;
+  impl_->ignoreTiming = timing;
+  impl_->ignoreSensing = sensing;
+  if (impl_->open) impl_->applyIgnoreTypes(impl_->open->input->rtmidi());
+}
+
+void ofxMidiIn::addListener(ofxMidiListener* listener) { impl_->delivery.addListener(listener); }
+
+void ofxMidiIn::removeListener(ofxMidiListener* listener) { impl_->delivery.removeListener(listener); }
+
+void ofxMidiIn::setVerbose(bool verbose) { impl_->verbose = verbose; }

@@ -1,0 +1,72 @@
+#pragma once
+// The video kit: plays one clip file (H.264 in .mp4, raw .h264, or anything else FFmpeg
+// decodes) on a decode thread of its own, at the clip's frame rate, looping, silent, and
+// hands out each frame as 8-bit RGBA pixels.
+//
+// Threads: every operation below is meant for the main thread, except setPaused,
+// isPaused, getCurrentFrame and restartMovie, which may also be called from another one
+// (the mix's MIDI handler pauses, restarts and plays clips). Each open player runs one
+// decode thread with a single-threaded decoder; a paused player's thread sleeps on a
+// condition variable and takes no CPU.
+#include <memory>
+#include <string>
+#include "ofxOMXPlayerSettings.h"
+
+class ofxOMXPlayer {
+public:
+  // A player with no clip: size 0 x 0, no thread, no buffers.
+  ofxOMXPlayer();
+  ~ofxOMXPlayer();  // as close()
+  ofxOMXPlayer(const ofxOMXPlayer&) = delete;
+  ofxOMXPlayer& operator=(const ofxOMXPlayer&) = delete;
+
+  // Opens settings.videoPath (relative to the data folder unless absolute), closing any
+  // clip open before, decodes its first frame and starts the decode thread, playing. Runs
+  // synchronously: it returns once the first frame is decoded and converted, so the
+  // pixels are the clip's first frame from the first updatePixels on. False for a file
+  // that is missing, unreadable, not a video or not decodable; the player is then as
+  // freshly constructed (size 0 x 0) and safe to use or destroy.
+  bool setup(ofxOMXPlayerSettings settings);
+
+  // The video size after a successful setup; 0 before and after a failed one.
+  int getWidth() const;
+  int getHeight() const;
+
+  // A paused clip holds its current frame. Playing again, the frame on show stays for one
+  // more frame period, then the clip goes on where it stopped. No effect with no clip.
+  void setPaused(bool paused);
+  // True with no clip open.
+  bool isPaused() const;
+
+  // Index of the frame on show: 0 for the first frame, one more for each frame shown
+  // since, back to 0 when the clip loops or restarts. 0 with no clip.
+  int getCurrentFrame() const;
+  // The frame count the container gives (nb_frames of an mp4); 0 when it gives none, as
+  // a raw .h264 stream does. 0 with no clip.
+  int getTotalNumFrames() const;
+
+  // A request, performed at the next update of the main loop, right after the app's own
+  // update: the clip goes back to its first frame and plays. Dropped by close().
+  void restartMovie();
+  // Performs a pending restart now, and does nothing when none is pending. The main loop
+  // calls this through the update hook that setup registers; code that runs without the
+  // loop (tests, tools) may call it itself. Main thread. It returns with the first frame
+  // decoded and on show, so the next updatePixels reads it.
+  void performPendingRestart();
+
+  // Copies the frame on show into the player's own pixel buffer, on every call, playing
+  // or paused, so that whatever the program changed in the buffer since is overwritten.
+  // The frame was converted to RGBA once when it was decoded: this is a plain copy.
+  void updatePixels();
+  // The player's own buffer: width x height x 4 bytes, RGBA, rows of width x 4, top row
+  // first. Writable. Valid from a successful setup until close; null with no clip.
+  unsigned char* getPixels();
+
+  // Stops and joins the decode thread, drops a pending restart and releases the
+  // decoder and the buffers. The player is then as freshly constructed.
+  void close();
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};

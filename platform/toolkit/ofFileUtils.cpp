@@ -1,0 +1,264 @@
+#include "ofFileUtils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "ofLog.h"
+#include "ofUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<unsigned> tempCounter{0};
+
+// Opens a new temporary file beside the target. The name starts with '.' so that a
+// file left behind by a crash never shows up in a folder listing, and holds the pid
+// and a counter; O_EXCL makes sure it is ours alone.
+int createTempBeside(const fs::path& target, std::string& tempPath) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path candidate = target.parent_path() /
+        ("." + target.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" +
+         std::to_string(tempCounter++));
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      tempPath = candidate.string();
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Makes the rename itself durable; the new file is already whole, so a failure here
+// changes nothing for the caller.
+void syncFolder(const fs::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+// ---- ofFile ----
+
+ofFile::ofFile(const std::string& path, Mode mode) { open(path, mode); }
+
+ofFile::~ofFile() { close(); }
+
+ofFile::ofFile(ofFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      mode_(other.mode_),
+      fd_(other.fd_),
+      pending_(std::move(other.pending_)),
+      tempPath_(std::move(other.tempPath_)),
+      failed_(other.failed_) {
+  other.mode_ = Reference;
+  other.fd_ = -1;
+  other.failed_ = false;
+}
+
+ofFile& ofFile::operator=(ofFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    path_ = std::move(other.path_);
+    mode_ = other.mode_;
+    fd_ = other.fd_;
+    pending_ = std::move(other.pending_);
+    tempPath_ = std::move(other.tempPath_);
+    failed_ = other.failed_;
+    other.mode_ = Reference;
+    other.fd_ = -1;
+    other.failed_ = false;
+  }
+  return *this;
+}
+
+bool ofFile::open(const std::string& path, Mode mode) {
+  close();
+  path_ = path;
+  mode_ = mode;
+  const fs::path target = ofToDataPath(path);
+  switch (mode) {
+    case Reference:
+      return true;
+    case ReadOnly: {
+      fd_ = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+      struct stat info;
+      if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+      }
+      return fd_ >= 0;
+    }
+    case WriteOnly: {
+      std::error_code ec;
+      if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+      fd_ = createTempBeside(target, tempPath_);
+      if (fd_ < 0) {
+        const int err = errno;
+        failed_ = true;
+        ofLogError("ofFile") << "cannot write " << target.string() << ": " << std::strerror(err);
+      }
+      return fd_ >= 0;
+    }
+  }
+  return false;
+}
+
+bool ofFile::close() {
+  bool ok = true;
+  if (mode_ == WriteOnly) {
+    ok = commit();
+  } else if (fd_ >= 0) {
+    ::close(fd_);
+  }
+  fd_ = -1;
+  mode_ = Reference;
+  pending_.clear();
+  pending_.shrink_to_fit();
+  tempPath_.clear();
+  failed_ = false;
+  return ok;
+}
+
+// Writes everything to the temporary file, makes it durable and renames it over the
+// target. Any failure removes the temporary file and leaves the target as it was.
+bool ofFile::commit() {
+  if (failed_ || fd_ < 0) {
+    discard();
+    return false;
+  }
+  const fs::path target = ofToDataPath(path_);
+  int err = 0;
+  if (!writeAll(fd_, pending_) || ::fsync(fd_) != 0) err = errno;
+  if (::close(fd_) != 0 && err == 0) err = errno;
+  fd_ = -1;
+  if (err == 0 && ::rename(tempPath_.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ofLogError("ofFile") << "cannot write " << target.string() << ": " << std::strerror(err);
+    discard();
+    return false;
+  }
+  syncFolder(target.parent_path());
+  return true;
+}
+
+void ofFile::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+}
+
+bool ofFile::isOpen() const { return fd_ >= 0; }
+
+ofBuffer ofFile::readToBuffer() {
+  if (mode_ != ReadOnly || fd_ < 0) return ofBuffer();
+  std::string text;
+  char chunk[65536];
+  off_t offset = 0;
+  for (;;) {
+    ssize_t n = ::pread(fd_, chunk, sizeof chunk, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ofBuffer();
+    }
+    if (n == 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+    offset += n;
+  }
+  return ofBuffer(std::move(text));
+}
+
+ofFile& ofFile::operator<<(const std::string& text) {
+  if (mode_ == WriteOnly && !failed_) pending_ += text;
+  return *this;
+}
+
+ofFile& ofFile::operator<<(const char* text) {
+  if (text != nullptr) *this << std::string(text);
+  return *this;
+}
+
+ofFile& ofFile::operator<<(int value) { return *this << std::to_string(value); }
+
+bool ofFile::isDirectory() const {
+  std::error_code ec;
+  return !path_.empty() && fs::is_directory(ofToDataPath(path_), ec);
+}
+
+bool ofFile::exists() const {
+  std::error_code ec;
+  return !path_.empty() && fs::exists(ofToDataPath(path_), ec);
+}
+
+std::string ofFile::getFileName() const {
+  size_t end = path_.find_last_not_of('/');
+  if (end == std::string::npos) return "";
+  size_t slash = path_.rfind('/', end);
+  size_t begin = slash == std::string::npos ? 0 : slash + 1;
+  return path_.substr(begin, end + 1 - begin);
+}
+
+std::string ofFile::getExtension() const {
+  const std::string name = getFileName();
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return "";
+  return name.substr(dot + 1);
+}
+
+bool ofFile::doesFileExist(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(ofToDataPath(path), ec);
+}
+
+// ---- ofDirectory ----
+
+void ofDirectory::open(const std::string& path) {
+  entries_.clear();
+  path_ = path;
+  if (!path_.empty() && path_.back() != '/') path_ += '/';
+}
+
+void ofDirectory::close() {
+  entries_.clear();
+  path_.clear();
+}
+
+size_t ofDirectory::listDir() {
+  entries_.clear();
+  std::error_code ec;
+  fs::directory_iterator it(ofToDataPath(path_), ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!name.empty() && name[0] != '.') entries_.push_back(std::move(name));
+  }
+  return entries_.size();
+}
+
+ofFile ofDirectory::getFile(size_t i) const {
+  if (i >= entries_.size()) return ofFile();
+  return ofFile(path_ + entries_[i], ofFile::Reference);
+}

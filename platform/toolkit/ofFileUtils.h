@@ -1,0 +1,96 @@
+#pragma once
+// Files, text buffers and directory listings, relative to the data folder.
+#include <string>
+#include <vector>
+
+class ofBuffer {
+public:
+  ofBuffer() = default;
+  explicit ofBuffer(std::string text) : text_(std::move(text)) {}
+  std::string getText() const { return text_; }
+  size_t size() const { return text_.size(); }
+
+private:
+  std::string text_;
+};
+
+class ofFile {
+public:
+  enum Mode { Reference, ReadOnly, WriteOnly };
+
+  ofFile() = default;
+  ofFile(const std::string& path, Mode mode = ReadOnly);
+  ~ofFile();
+  ofFile(const ofFile&) = delete;
+  ofFile& operator=(const ofFile&) = delete;
+  ofFile(ofFile&& other) noexcept;
+  ofFile& operator=(ofFile&& other) noexcept;
+
+  // A relative path is taken in the data folder, an absolute one as it is.
+  // ReadOnly opens an existing file. WriteOnly creates the enclosing folders when
+  // missing and writes to a temporary file beside the target, which close() renames
+  // over it: the target is never left half written. Reference only names the path.
+  bool open(const std::string& path, Mode mode = ReadOnly);
+  // For WriteOnly: false when anything could not be written (the old file stays).
+  // The destructor closes the same way when the caller did not.
+  bool close();
+  bool isOpen() const;
+
+  // The whole file (opened ReadOnly) as text, byte for byte; empty when it cannot be read.
+  ofBuffer readToBuffer();
+
+  // WriteOnly: bytes exactly as given; ints as a standard stream prints them.
+  ofFile& operator<<(const std::string& text);
+  ofFile& operator<<(const char* text);
+  ofFile& operator<<(int value);
+
+  // Asked of the disk at every call.
+  bool isDirectory() const;
+  bool exists() const;
+  // Text after the last '.' of the file name, case unchanged; "" without one. A dot
+  // that starts the name does not start an extension: ".hidden" has none.
+  std::string getExtension() const;
+  // The last component of the path ("b" for "a/b" and for "a/b/").
+  std::string getFileName() const;
+  std::string path() const { return path_; }
+
+  // Any entry (file or folder) at the path, relative to the data folder.
+  static bool doesFileExist(const std::string& path);
+
+private:
+  bool commit();
+  void discard();
+
+  std::string path_;   // as given
+  Mode mode_ = Reference;
+  int fd_ = -1;        // ReadOnly: the file; WriteOnly: the temporary file
+  std::string pending_;  // WriteOnly: everything written so far, saved by close()
+  std::string tempPath_;
+  bool failed_ = false;
+};
+
+class ofDirectory {
+public:
+  ofDirectory() = default;
+  explicit ofDirectory(const std::string& path) { open(path); }
+
+  // Only names the folder, relative to the data folder or absolute. A path without a
+  // trailing '/' gets one, so that path() + a file name always names the entry.
+  void open(const std::string& path);
+  // Drops the listing and the path.
+  void close();
+  // Every entry but names starting with '.', in the order the file system gives them;
+  // a missing or unreadable folder lists nothing. Returns the count.
+  size_t listDir();
+  size_t numFiles() const { return entries_.size(); }
+  size_t size() const { return entries_.size(); }
+  // Entry i of the last listing (0 <= i < numFiles()) as a Reference to path() + name;
+  // outside the listing, a file with an empty path that names nothing.
+  ofFile getFile(size_t i) const;
+  // The folder as opened, ending with '/' (empty for the data folder itself).
+  std::string path() const { return path_; }
+
+private:
+  std::string path_;
+  std::vector<std::string> entries_;   // file names
+};

@@ -1,0 +1,30 @@
+#pragma once
+// Internal to the toolkit layer: the drawing state shared by the renderer and the
+// drawing calls (main thread only).
+#include "ofConstants.h"
+
+namespace ofGraphicsState {
+
+struct Color {
+  float r, g, b, a;
+};
+struct Translation {
+  float x, y;
+};
+
+const Color& color();
+void setColor(int r, int g, int b, int a);
+const Color& background();
+void setBackground(int r, int g, int b, int a);
+
+const Translation& translation();
+void setTranslation(float x, float y);
+void pushMatrix();
+void popMatrix();
+void resetMatrixStack();
+
+void setBlendMode(ofBlendMode mode);
+// Applies the current blend mode to GL (after context creation).
+void applyBlendMode();
+
+}  // namespace ofGraphicsState

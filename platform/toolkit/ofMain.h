@@ -1,0 +1,17 @@
+#pragma once
+// Everything the program uses from the toolkit layer.
+#include "ofConstants.h"
+#include "ofTypes.h"
+#include "ofBaseApp.h"
+#include "ofAppRunner.h"
+#include "ofGraphics.h"
+#include "ofPixels.h"
+#include "ofTexture.h"
+#include "ofImage.h"
+#include "ofFbo.h"
+#include "ofTrueTypeFont.h"
+#include "ofFileUtils.h"
+#include "ofXml.h"
+#include "ofLog.h"
+#include "ofUtils.h"
+#include "ofVideoGrabber.h"

@@ -1,0 +1,31 @@
+#pragma once
+// TrueType text over FreeType: glyphs 32..255 (Latin-1) packed into one texture.
+#include <memory>
+#include <string>
+#include "ofTypes.h"
+
+class ofTrueTypeFont {
+public:
+  ofTrueTypeFont();
+  ~ofTrueTypeFont();
+  ofTrueTypeFont(const ofTrueTypeFont&) = delete;
+  ofTrueTypeFont& operator=(const ofTrueTypeFont&) = delete;
+
+  static void setGlobalDpi(int dpi);
+
+  // Path relative to the data folder unless absolute; dpi 0 uses the global dpi.
+  // A missing or unreadable file leaves the font empty: it then draws nothing.
+  bool load(const std::string& path, int size, bool antialiased = true, bool fullCharacterSet = true,
+            bool makeContours = false, float simplifyAmt = 0.3f, int dpi = 0);
+  bool isLoaded() const;
+  float getLineHeight() const;
+
+  // Baseline at y; each "\n" starts a new line. Transparent parts of glyphs are never
+  // written, whatever the blending state.
+  void drawString(const std::string& text, float x, float y) const;
+  ofRectangle getStringBoundingBox(const std::string& text, float x, float y, bool vflip = true) const;
+
+private:
+  struct Face;
+  std::unique_ptr<Face> face_;
+};

@@ -1,0 +1,25 @@
+#pragma once
+#include "ofMain.h"
+
+class ofApp;
+
+// The intro (a bouncing logo for 48 frames) and the home menu of five boxes.
+class c_home {
+public:
+  void initHome(ofApp* app);
+  void endOfIntro();
+  void drawIntro();
+  void draw();
+  void keyPressed(int key);
+  void mousePressed(int x, int y);
+  void mouseReleased(int x, int y);
+  // Performs the action of box 0..4.
+  void activate(int box);
+
+  ofApp* app;
+  ofImage logo;
+  ofImage introLogo;
+  int selected;
+  int clicked;
+  int introCountdown;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// One playable clip: a video file played by the video kit, or the camera for the path
+// "CAMERA". Opening is deferred to the next update (or an explicit loadMovie) and always
+// leaves the clip paused. Main thread.
+#include <string>
+#include "ofTypes.h"
+
+class ofApp;
+class ofxOMXPlayer;
+
+class c_movie {
+public:
+  explicit c_movie(ofApp* app);
+  // Releases the player if the clip was never closed.
+  ~c_movie();
+  c_movie(const c_movie&) = delete;
+  c_movie& operator=(const c_movie&) = delete;
+
+  void prepareToLoadMovie(std::string path);
+  void loadMovie();
+  void update();
+  unsigned char* getData();
+  void play();
+  void pause();
+  void rewind();
+  void close();
+  void deleteMovie();
+  int getCurrentFrame();
+  int getTotalFrames();
+  int getPosition();
+  ofVec3f getDimensions();
+
+  ofApp* app;
+  ofxOMXPlayer* player;
+  std::string moviePath;
+  std::string displayName;
+  bool isCamera;
+  bool needsLoad;
+  bool isLoaded;
+  int width;
+  int height;
+  int nbPixels;
+};
+
+// The short name shown for a clip path: the file name without its extension, cut to 16
+// characters followed by "..." when longer.
+std::string movieDisplayName(const std::string& path);
+
+// A player's frame counter brought within a clip of total frames: counter modulo total.
+// A clip whose container gives no frame count (total 0, a raw .h264) keeps the counter as
+// it is: the player already restarts it at each loop.
+int movieFrameWithin(int counter, int total);
+
+// frame x 100 / total in integer arithmetic, within 0..99; 0 when total is 0 (nothing
+// tells how far through such a clip is).
+int moviePosition(int frame, int total);

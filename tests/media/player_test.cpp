@@ -1,0 +1,346 @@
+// The video kit's player on clips made by the test run.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+#include "clips.h"
+#include "ofBaseApp.h"
+#include "ofLog.h"
+#include "ofTestDriver.h"
+#include "ofUtils.h"
+#include "ofxOMXPlayer.h"
+
+namespace {
+
+constexpr int kFrames = 8;  // frames of each numbered clip
+
+// Polls until the condition holds; false if it never does within a generous limit. Only
+// a guard against hanging: no test relies on how fast anything happens.
+bool eventually(const std::function<bool()>& condition) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+ofxOMXPlayerSettings settingsFor(const std::string& path) {
+  ofxOMXPlayerSettings settings;
+  settings.videoPath = path;
+  return settings;
+}
+
+// Reads the frame on show while the player is paused.
+::testing::AssertionResult pausedOnItsCounter(ofxOMXPlayer& player) {
+  player.updatePixels();
+  return showsNumberedFrame(player.getPixels(), player.getWidth(), player.getHeight(), player.getCurrentFrame());
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    ofSetLogLevel(OF_LOG_SILENT);
+    clips = new TestClips;
+    clips->numbered("numbered.mp4", 160, 90, kFrames, 20);
+    clips->numbered("numbered.h264", 160, 90, kFrames, 20);
+    clips->numbered("slow.mp4", 160, 90, kFrames, 5);
+  }
+  static void TearDownTestSuite() {
+    delete clips;
+    clips = nullptr;
+  }
+  static TestClips* clips;
+};
+TestClips* PlayerTest::clips = nullptr;
+
+TEST_F(PlayerTest, StartsEmptyAndReturnsToEmptyOnClose) {
+  ofxOMXPlayer player;
+  EXPECT_EQ(player.getWidth(), 0);
+  EXPECT_EQ(player.getHeight(), 0);
+  EXPECT_EQ(player.getPixels(), nullptr);
+
+  ASSERT_TRUE(player.setup(settingsFor(clips->path("numbered.mp4"))));
+  EXPECT_FALSE(player.isPaused());  // setup starts playback
+  EXPECT_NE(player.getPixels(), nullptr);
+  player.close();
+  EXPECT_EQ(player.getWidth(), 0);
+  EXPECT_EQ(player.getHeight(), 0);
+  EXPECT_EQ(player.getPixels(), nullptr);
+  EXPECT_EQ(player.getTotalNumFrames(), 0);
+  player.close();
+}
+
+TEST_F(PlayerTest, ReportsTheSizeAndTheContainersFrameCount) {
+  struct Case {
+    const char* name;
+    int width, height, frames;
+    int expectedTotal;
+  };
+  const Case cases[] = {
+      {"sd.mp4", 640, 360, 5, 5},
+      {"hd.mp4", 1280, 720, 3, 3},
+      {"sd.h264", 640, 360, 4, 0},  // a raw stream gives no frame count
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = clips->pattern(c.name, c.width, c.height, c.frames, 25);
+    ofxOMXPlayer player;
+    ASSERT_TRUE(player.setup(settingsFor(path)));
+    EXPECT_EQ(player.getWidth(), c.width);
+    EXPECT_EQ(player.getHeight(), c.height);
+    EXPECT_EQ(player.getTotalNumFrames(), c.expectedTotal);
+  }
+}
+
+TEST_F(PlayerTest, ResolvesRelativePathsInTheDataFolder) {
+  const std::string previousRoot = ofGetDataPathRoot();
+  ofSetDataPathRoot(clips->folder() + "/");
+  ofxOMXPlayer player;
+  EXPECT_TRUE(player.setup(settingsFor("numbered.mp4")));
+  EXPECT_EQ(player.getWidth(), 160);
+  ofSetDataPathRoot(previousRoot);
+}
+
+TEST_F(PlayerTest, RefusesFilesItCannotPlayQuietlyAndStaysUsable) {
+  const std::string full = clips->pattern("full.mp4", 160, 90, 10, 25);
+  const std::string paths[] = {
+      clips->path("missing.mp4"),
+      clips->text("empty.mp4", ""),
+      clips->text("notes.mp4", "these are not the clips you are looking for\n"),
+      clips->firstHalfOf(full, "cut.mp4"),  // its index came last and is gone
+      clips->soundOnly("sound.mp4"),
+      clips->folder(),
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    ofxOMXPlayer player;
+    ::testing::internal::CaptureStderr();
+    const bool opened = player.setup(settingsFor(path));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // FFmpeg's complaints follow the silenced log
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(player.getWidth(), 0);
+    EXPECT_EQ(player.getHeight(), 0);
+    EXPECT_EQ(player.getPixels(), nullptr);
+    // The program never drives a player that failed, but doing so must be harmless.
+    player.setPaused(false);
+    player.restartMovie();
+    player.performPendingRestart();
+    player.updatePixels();
+    EXPECT_EQ(player.getCurrentFrame(), 0);
+    // A failed setup leaves nothing behind that would spoil the next one.
+    EXPECT_TRUE(player.setup(settingsFor(clips->path("numbered.mp4"))));
+  }
+}
+
+TEST_F(PlayerTest, ClipCutInTheMiddleWithItsIndexFirstPlaysWhatItHolds) {
+  const std::string full = clips->pattern("streamable.mp4", 320, 180, 20, 25, true);
+  const std::string cut = clips->firstHalfOf(full, "streamable-cut.mp4");
+  ofxOMXPlayer player;
+  if (!player.setup(settingsFor(cut))) {
+    EXPECT_EQ(player.getWidth(), 0);  // failing cleanly is the other acceptable outcome
+    return;
+  }
+  EXPECT_EQ(player.getWidth(), 320);
+  int highest = 0;
+  EXPECT_TRUE(eventually([&] {
+    const int frame = player.getCurrentFrame();
+    highest = std::max(highest, frame);
+    return frame < highest;  // came to the end of the data and looped
+  }));
+  player.updatePixels();
+  player.close();
+}
+
+TEST_F(PlayerTest, FirstFrameIsInTheBufferRightAfterSetupTopRowFirst) {
+  for (const char* name : {"numbered.mp4", "numbered.h264"}) {
+    SCOPED_TRACE(name);
+    ofxOMXPlayer player;
+    ASSERT_TRUE(player.setup(settingsFor(clips->path(name))));
+    player.setPaused(true);
+    EXPECT_EQ(player.getCurrentFrame(), 0);
+    player.updatePixels();
+    EXPECT_TRUE(showsNumberedFrame(player.getPixels(), 160, 90, 0));
+  }
+}
+
+TEST_F(PlayerTest, PlaysOnAndPauseHoldsTheFrame) {
+  ofxOMXPlayer player;
+  ASSERT_TRUE(player.setup(settingsFor(clips->path("numbered.mp4"))));
+  ASSERT_TRUE(eventually([&] { return player.getCurrentFrame() >= 3; }));
+  player.setPaused(true);
+  EXPECT_TRUE(player.isPaused());
+  const int held = player.getCurrentFrame();
+  EXPECT_TRUE(pausedOnItsCounter(player));
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // five frame periods
+  EXPECT_EQ(player.getCurrentFrame(), held);
+  EXPECT_TRUE(pausedOnItsCounter(player));
+
+  player.setPaused(false);
+  EXPECT_TRUE(eventually([&] { return player.getCurrentFrame() != held; }));
+}
+
+TEST_F(PlayerTest, LoopsToTheFirstFrameWithTheCounter) {
+  for (const char* name : {"numbered.mp4", "numbered.h264"}) {
+    SCOPED_TRACE(name);
+    ofxOMXPlayer player;
+    ASSERT_TRUE(player.setup(settingsFor(clips->path(name))));
+    int highest = 0;
+    ASSERT_TRUE(eventually([&] {
+      const int frame = player.getCurrentFrame();
+      highest = std::max(highest, frame);
+      return frame < highest;
+    }));
+    player.setPaused(true);
+    EXPECT_EQ(highest, kFrames - 1);
+    EXPECT_LT(player.getCurrentFrame(), kFrames - 1);
+    EXPECT_TRUE(pausedOnItsCounter(player));
+  }
+}
+
+TEST_F(PlayerTest, LoopingOffHoldsTheLastFrame) {
+  ofxOMXPlayerSettings settings = settingsFor(clips->path("numbered.mp4"));
+  settings.loopingEnabled = false;
+  ofxOMXPlayer player;
+  ASSERT_TRUE(player.setup(settings));
+  ASSERT_TRUE(eventually([&] { return player.getCurrentFrame() == kFrames - 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  player.setPaused(true);
+  EXPECT_TRUE(pausedOnItsCounter(player));
+  EXPECT_EQ(player.getCurrentFrame(), kFrames - 1);
+}
+
+TEST_F(PlayerTest, RestartWaitsForTheUpdateThenPlaysFromTheFirstFrame) {
+  ofxOMXPlayer player;
+  ASSERT_TRUE(player.setup(settingsFor(clips->path("slow.mp4"))));
+  ASSERT_TRUE(eventually([&] { return player.getCurrentFrame() >= 2; }));
+  player.setPaused(true);
+  const int before = player.getCurrentFrame();
+
+  player.restartMovie();
+  EXPECT_EQ(player.getCurrentFrame(), before);  // only a request so far
+  EXPECT_TRUE(player.isPaused());
+
+  player.performPendingRestart();
+  player.updatePixels();
+  EXPECT_FALSE(player.isPaused());
+  EXPECT_EQ(player.getCurrentFrame(), 0);
+  EXPECT_TRUE(showsNumberedFrame(player.getPixels(), 160, 90, 0));
+  EXPECT_TRUE(eventually([&] { return player.getCurrentFrame() >= 1; }));
+
+  // A second call without a new request does nothing.
+  player.setPaused(true);
+  const int now = player.getCurrentFrame();
+  player.performPendingRestart();
+  EXPECT_EQ(player.getCurrentFrame(), now);
+  EXPECT_TRUE(player.isPaused());
+}
+
+TEST_F(PlayerTest, UpdatePixelsRewritesWhatTheProgramChanged) {
+  ofxOMXPlayer player;
+  ASSERT_TRUE(player.setup(settingsFor(clips->path("numbered.mp4"))));
+  player.setPaused(true);
+  for (int round = 0; round < 2; round++) {
+    player.updatePixels();
+    ASSERT_TRUE(showsNumberedFrame(player.getPixels(), 160, 90, 0));
+    unsigned char* pixels = player.getPixels();
+    for (int i = 0; i < 160 * 90 * 4; i++) pixels[i] = static_cast<unsigned char>(255 - pixels[i]);  // invert
+  }
+}
+
+// The loop the program runs: the kit's hook performs the restart after the app's update.
+struct CountingApp : ofBaseApp {
+  ofxOMXPlayer* player = nullptr;
+  int frameSeenInUpdate = -1;
+  void update() override { frameSeenInUpdate = player ? player->getCurrentFrame() : -1; }
+};
+
+TEST_F(PlayerTest, MainLoopPerformsRestartAfterTheAppsUpdateAndDropsItOnClose) {
+  CountingApp app;
+  ofTestDriver driver(&app);
+  auto player = std::make_unique<ofxOMXPlayer>();
+  app.player = player.get();
+  ASSERT_TRUE(player->setup(settingsFor(clips->path("slow.mp4"))));
+  ASSERT_TRUE(eventually([&] { return player->getCurrentFrame() >= 2; }));
+  player->setPaused(true);
+
+  player->restartMovie();
+  driver.frame();
+  EXPECT_GE(app.frameSeenInUpdate, 2);  // the app's update ran before the restart
+  EXPECT_EQ(player->getCurrentFrame(), 0);
+  EXPECT_FALSE(player->isPaused());
+
+  // Paused, rewound and closed in one go, as the mix and the preview stop their clips:
+  // the request goes with the clip, and the loop goes on without the player.
+  player->setPaused(true);
+  player->restartMovie();
+  player->close();
+  EXPECT_TRUE(player->isPaused());
+  driver.frame();
+  EXPECT_EQ(player->getWidth(), 0);
+
+  ASSERT_TRUE(player->setup(settingsFor(clips->path("slow.mp4"))));
+  player->restartMovie();
+  app.player = nullptr;
+  player.reset();  // destroyed with the request pending
+  driver.frame(2);
+}
+
+TEST_F(PlayerTest, FiftyPlayersOpenAtOnce) {
+  std::vector<std::unique_ptr<ofxOMXPlayer>> players;
+  for (int i = 0; i < 50; i++) {
+    players.push_back(std::make_unique<ofxOMXPlayer>());
+    ASSERT_TRUE(players.back()->setup(settingsFor(clips->path("numbered.mp4"))));
+    players.back()->setPaused(true);
+  }
+  for (auto& player : players) ASSERT_TRUE(pausedOnItsCounter(*player));
+  for (auto& player : players) player->setPaused(false);
+  for (auto& player : players) ASSERT_TRUE(eventually([&] { return player->getCurrentFrame() >= 1; }));
+  for (auto& player : players) player->setPaused(true);
+  for (auto& player : players) EXPECT_TRUE(pausedOnItsCounter(*player));
+  for (size_t i = 0; i < players.size(); i += 2) players[i]->close();
+  players.clear();  // the other half destroyed while open
+}
+
+// Under ThreadSanitizer this is where races between the decode threads and the callers
+// show: another thread (as the MIDI handler does) pauses, plays and restarts the clip
+// while the main thread reads frames and performs the restarts.
+TEST_F(PlayerTest, ControlFromAnotherThreadWhileFramesAreRead) {
+  ofxOMXPlayer player;
+  ASSERT_TRUE(player.setup(settingsFor(clips->path("numbered.mp4"))));
+  std::atomic<bool> done{false};
+  std::thread controller([&] {
+    for (int i = 0; i < 300; i++) {
+      if (i % 3 == 0) player.restartMovie();
+      player.setPaused(i % 2 == 0);
+      EXPECT_GE(player.getCurrentFrame(), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    done = true;
+  });
+  while (!done) {
+    player.performPendingRestart();
+    player.updatePixels();
+    const unsigned char* pixels = player.getPixels();
+    const int shown = numberedFrameShown(pixels);
+    ASSERT_TRUE(showsNumberedFrame(pixels, 160, 90, shown));  // always a whole frame, never a torn one
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  controller.join();
+}
+
+TEST_F(PlayerTest, ClosesAndReopensWhilePlaying) {
+  ofxOMXPlayer player;
+  for (int i = 0; i < 10; i++) {
+    ASSERT_TRUE(player.setup(settingsFor(clips->path(i % 2 ? "numbered.h264" : "numbered.mp4"))));
+    std::this_thread::sleep_for(std::chrono::milliseconds(i * 7));
+    player.updatePixels();
+    if (i % 3 == 0) player.close();  // otherwise the next setup closes it
+  }
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// The MIDI input over a real JACK server (the dummy driver): port listing, opening by
+// index, whole and ordered delivery on the kit's own thread, message filtering, and
+// stopping delivery while messages flow.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+#include "jack_server.h"
+#include "ofxMidi.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<unsigned char>;
+
+// A bound on every wait below, generous for sanitizer builds; never a measure of speed.
+constexpr std::chrono::milliseconds kPatience = 30s;
+
+bool eventually(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+int indexOf(const std::vector<std::string>& list, const std::string& name) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The port's index in the kit's list once it shows there, or -1.
+int waitForPort(const std::string& name) {
+  int index = -1;
+  eventually([&] { return (index = indexOf(ofxMidiIn::getPortList(), name)) >= 0; });
+  return index;
+}
+
+// Keeps every message that reaches it and the threads it was called on.
+class Recorder : public ofxMidiListener {
+public:
+  void newMidiMessage(ofxMidiMessage& message) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.push_back(message);
+    threads_.insert(std::this_thread::get_id());
+  }
+  std::vector<ofxMidiMessage> messages() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
+  }
+  std::set<std::thread::id> threads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return threads_;
+  }
+  bool waitFor(size_t count) const { return eventually([&] { return messages().size() >= count; }); }
+
+private:
+  mutable std::mutex mutex_;
+  std::vector<ofxMidiMessage> messages_;
+  std::set<std::thread::id> threads_;
+};
+
+std::vector<Bytes> bytesOf(const std::vector<ofxMidiMessage>& messages, size_t from = 0) {
+  std::vector<Bytes> bytes;
+  for (size_t i = from; i < messages.size(); ++i) bytes.push_back(messages[i].bytes);
+  return bytes;
+}
+
+// Every kind of message a controller sends, system exclusive of varying lengths among
+// them, with running values so that a lost, repeated or reordered message shows.
+std::vector<Bytes> variedBurst(int count) {
+  std::vector<Bytes> burst;
+  for (int i = 0; i < count; ++i) {
+    const auto low = static_cast<unsigned char>(i % 128);
+    const auto high = static_cast<unsigned char>((i / 128) % 128);
+    const auto channel = static_cast<unsigned char>(i % 16);
+    switch (i % 9) {
+      case 0: burst.push_back({static_cast<unsigned char>(0x90 | channel), low, 100}); break;
+      case 1: burst.push_back({static_cast<unsigned char>(0x80 | channel), low, high}); break;
+      case 2: burst.push_back({static_cast<unsigned char>(0xB0 | channel), high, low}); break;
+      case 3: burst.push_back({static_cast<unsigned char>(0xC0 | channel), low}); break;
+      case 4: burst.push_back({static_cast<unsigned char>(0xE0 | channel), low, high}); break;
+      case 5: burst.push_back({0xF8}); break;
+      case 6: burst.push_back({0xFE}); break;
+      case 7: burst.push_back({static_cast<unsigned char>(0xA0 | channel), low, high}); break;
+      default: {
+        Bytes sysex = {0xF0, 0x7D, low, high};
+        sysex.resize(4 + static_cast<size_t>(i % 37), low);
+        sysex.push_back(0xF7);
+        burst.push_back(sysex);
+      }
+    }
+  }
+  return burst;
+}
+
+// Each test has its own server; JACK clients made in a test are gone before it stops.
+class MidiInputOverJack : public ::testing::Test {
+protected:
+  JackServer server_;
+  JackMidiSender keys_{"corvanel-keys"};
+};
+
+TEST_F(MidiInputOverJack, PortListFollowsTheServersPorts) {
+  ASSERT_GE(waitForPort(keys_.portName()), 0);
+  auto pads = std::make_unique<JackMidiSender>("corvanel-pads");
+  const std::string padsName = pads->portName();
+  ASSERT_GE(waitForPort(padsName), 0);
+  EXPECT_EQ(ofxMidiIn::getNumPorts(), static_cast<int>(ofxMidiIn::getPortList().size()));
+
+  pads.reset();
+  EXPECT_TRUE(eventually([&] { return indexOf(ofxMidiIn::getPortList(), padsName) < 0; }));
+  EXPECT_GE(indexOf(ofxMidiIn::getPortList(), keys_.portName()), 0);
+}
+
+// A message written by another port one period before the message of the port opened
+// would arrive first if that port were connected too.
+TEST_F(MidiInputOverJack, OpensThePortAtItsListedIndexAndOnlyThatOne) {
+  JackMidiSender pads("corvanel-pads");
+  const int keys = waitForPort(keys_.portName());
+  const int padsIndex = waitForPort(pads.portName());
+  ASSERT_GE(keys, 0);
+  ASSERT_GE(padsIndex, 0);
+  Recorder recorder;
+  ofxMidiIn input;
+  input.addListener(&recorder);
+
+  ASSERT_TRUE(input.openPort(padsIndex));
+  EXPECT_TRUE(input.isOpen());
+  EXPECT_EQ(input.getPort(), padsIndex);
+  keys_.send({0x90, 1, 1});
+  ASSERT_TRUE(keys_.waitUntilWritten(kPatience));
+  pads.send({0x90, 2, 2});
+  ASSERT_TRUE(recorder.waitFor(1));
+  EXPECT_EQ(recorder.messages()[0].bytes, (Bytes{0x90, 2, 2}));
+  EXPECT_EQ(recorder.messages()[0].portNum, padsIndex);
+
+  // Opening another port leaves the first one.
+  ASSERT_TRUE(input.openPort(keys));
+  EXPECT_EQ(input.getPort(), keys);
+  pads.send({0x90, 3, 3});
+  ASSERT_TRUE(pads.waitUntilWritten(kPatience));
+  keys_.send({0x90, 4, 4});
+  ASSERT_TRUE(recorder.waitFor(2));
+  EXPECT_EQ(recorder.messages()[1].bytes, (Bytes{0x90, 4, 4}));
+
+  // Reopening the port already open works.
+  ASSERT_TRUE(input.openPort(keys));
+  keys_.send({0x90, 5, 5});
+  ASSERT_TRUE(recorder.waitFor(3));
+  EXPECT_EQ(recorder.messages()[2].bytes, (Bytes{0x90, 5, 5}));
+}
+
+TEST_F(MidiInputOverJack, BurstArrivesWholeAndInOrderOnTheKitsThread) {
+  const int keys = waitForPort(keys_.portName());
+  ASSERT_GE(keys, 0);
+  Recorder addedTwice;
+  Recorder addedOnce;
+  ofxMidiIn input;
+  input.ignoreTypes(false, false, false);
+  input.addListener(&addedTwice);
+  input.addListener(&addedTwice);
+  input.addListener(&addedOnce);
+  ASSERT_TRUE(input.openPort(keys));
+
+  const std::vector<Bytes> burst = variedBurst(2000);
+  for (const Bytes& message : burst) keys_.send(message);
+
+  for (const Recorder* recorder : {&addedTwice, &addedOnce}) {
+    SCOPED_TRACE(recorder == &addedTwice ? "listener added twice" : "listener added once");
+    ASSERT_TRUE(recorder->waitFor(burst.size()));
+    const std::vector<ofxMidiMessage> received = recorder->messages();
+    ASSERT_EQ(received.size(), burst.size());
+    for (size_t i = 0; i < burst.size(); ++i) {
+      ASSERT_EQ(received[i].bytes, burst[i]) << "message " << i;
+      ASSERT_EQ(received[i].portNum, keys) << "message " << i;
+    }
+    const std::set<std::thread::id> threads = recorder->threads();
+    EXPECT_FALSE(threads.empty());
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+  }
+}
+
+// The note closes each round: what was not dropped before it has arrived by then.
+TEST_F(MidiInputOverJack, IgnoreTypesDropsTheKindsAskedFor) {
+  const Bytes sysex = {0xF0, 0x7D, 0x01, 0x02, 0xF7}, clock = {0xF8}, sensing = {0xFE}, note = {0x90, 60, 100};
+  struct Round {
+    const char* name;
+    std::optional<std::vector<bool>> ignore;  // none: as constructed
+    std::vector<Bytes> expected;
+  };
+  const std::vector<Round> rounds = {
+      {"as constructed", std::nullopt, {note}},
+      {"none", std::vector<bool>{false, false, false}, {sysex, clock, sensing, note}},
+      {"sysex", std::vector<bool>{true, false, false}, {clock, sensing, note}},
+      {"timing", std::vector<bool>{false, true, false}, {sysex, sensing, note}},
+      {"sensing", std::vector<bool>{false, false, true}, {sysex, clock, note}},
+      {"all", std::vector<bool>{true, true, true}, {note}},
+  };
+  const int keys = waitForPort(keys_.portName());
+  ASSERT_GE(keys, 0);
+  Recorder recorder;
+  ofxMidiIn input;
+  input.addListener(&recorder);
+  ASSERT_TRUE(input.openPort(keys));
+
+  size_t before = 0;
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(round.name);
+    if (round.ignore) input.ignoreTypes((*round.ignore)[0], (*round.ignore)[1], (*round.ignore)[2]);
+    for (const Bytes& message : {sysex, clock, sensing, note}) keys_.send(message);
+    ASSERT_TRUE(recorder.waitFor(before + round.expected.size()));
+    const std::vector<ofxMidiMessage> received = recorder.messages();
+    EXPECT_EQ(bytesOf(received, before), round.expected);
+    before = received.size();
+  }
+}
+
+TEST_F(MidiInputOverJack, OpeningAPortNotPresentFailsAndLeavesNoneOpen) {
+  const int keys = waitForPort(keys_.portName());
+  ASSERT_GE(keys, 0);
+  const auto count = static_cast<unsigned int>(ofxMidiIn::getNumPorts());
+  Recorder recorder;
+  ofxMidiIn input;
+  input.addListener(&recorder);
+
+  for (unsigned int missing : {count, count + 1, static_cast<unsigned int>(-1)}) {
+    SCOPED_TRACE(missing);
+    ASSERT_TRUE(input.openPort(keys));
+    EXPECT_FALSE(input.openPort(missing));
+    EXPECT_FALSE(input.isOpen());
+    EXPECT_EQ(input.getPort(), -1);
+  }
+
+  // The port open before the failed attempt no longer delivers.
+  keys_.send({0x90, 1, 1});
+  ASSERT_TRUE(keys_.waitUntilWritten(kPatience));
+  ASSERT_TRUE(input.openPort(keys));
+  keys_.send({0x90, 2, 2});
+  ASSERT_TRUE(recorder.waitFor(1));
+  EXPECT_EQ(recorder.messages()[0].bytes, (Bytes{0x90, 2, 2}));
+}
+
+// Slow on purpose, so that messages queue up and a call is under way when delivery is
+// stopped. Notes calls that start once the test has seen delivery stop.
+class SlowListener : public ofxMidiListener {
+public:
+  void newMidiMessage(ofxMidiMessage&) override {
+    if (stopped) ++lateCalls;
+    inside = true;
+    ++calls;
+    std::this_thread::sleep_for(200us);
+    inside = false;
+  }
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> inside{false};
+  std::atomic<int> calls{0};
+  std::atomic<int> lateCalls{0};
+};
+
+TEST_F(MidiInputOverJack, StoppingDeliveryWhileABurstFlowsEndsTheCallsAtOnce) {
+  JackMidiSender drip("corvanel-drip", 16);  // 16 messages a period: the burst lasts
+  const int index = waitForPort(drip.portName());
+  ASSERT_GE(index, 0);
+  using Stop = std::function<void(std::unique_ptr<ofxMidiIn>&, SlowListener&)>;
+  const std::vector<std::pair<const char*, Stop>> stops = {
+      {"closePort", [](auto& input, auto&) { input->closePort(); }},
+      {"removeListener", [](auto& input, auto& listener) { input->removeListener(&listener); }},
+      {"destruction", [](auto& input, auto&) { input.reset(); }},
+  };
+
+  for (const auto& [name, stop] : stops) {
+    SCOPED_TRACE(name);
+    SlowListener listener;
+    auto input = std::make_unique<ofxMidiIn>();
+    input->addListener(&listener);
+    ASSERT_TRUE(input->openPort(index));
+    for (int i = 0; i < 2000; ++i) drip.send({0x90, static_cast<unsigned char>(i % 128), 100});
+    ASSERT_TRUE(eventually([&] { return listener.calls >= 20; }));
+
+    stop(input, listener);
+    EXPECT_FALSE(listener.inside);
+    listener.stopped = true;
+    ASSERT_TRUE(drip.waitUntilWritten(kPatience));  // the rest of the burst has gone by
+    EXPECT_EQ(listener.lateCalls, 0);
+    input.reset();
+  }
+}
+
+}  // namespace

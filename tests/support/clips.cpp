@@ -1,0 +1,120 @@
+#include "clips.h"
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int kStep = 32;  // colour step between numbered frames: far above the coding error
+constexpr int kTolerance = 10;
+
+// Runs ffmpeg with these arguments (after its quiet, non-interactive options), waiting
+// for that child by its pid.
+void runFfmpeg(const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  pid_t waited;
+  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("ffmpeg failed making " + all.back());
+}
+
+std::vector<std::string> videoEncoding(const std::string& output, int frames, bool moovFirst) {
+  std::vector<std::string> a = {"-frames:v", std::to_string(frames), "-an", "-c:v", "libx264", "-pix_fmt", "yuv420p"};
+  if (moovFirst) a.insert(a.end(), {"-movflags", "+faststart"});
+  a.push_back(output);
+  return a;
+}
+
+std::string size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+bool near(const unsigned char* p, ClipColour c) {
+  return std::abs(p[0] - c.r) <= kTolerance && std::abs(p[1] - c.g) <= kTolerance &&
+         std::abs(p[2] - c.b) <= kTolerance && p[3] == 255;
+}
+
+}  // namespace
+
+ClipColour numberedUpperColour(int k) { return {k * kStep, 255 - k * kStep, 64}; }
+ClipColour numberedLowerColour(int k) { return {255 - k * kStep, k * kStep, 192}; }
+
+::testing::AssertionResult showsNumberedFrame(const unsigned char* rgba, int width, int height, int k) {
+  if (!rgba) return ::testing::AssertionFailure() << "no pixels";
+  struct Probe {
+    int x, y;
+    bool upper;
+  };
+  const Probe probes[] = {{0, 0, true},          {width - 1, 0, true},          {width / 2, height / 4, true},
+                          {0, height - 1, false}, {width - 1, height - 1, false}, {width / 2, height * 3 / 4, false}};
+  for (const Probe& probe : probes) {
+    const unsigned char* p = rgba + (static_cast<size_t>(probe.y) * width + probe.x) * 4;
+    const ClipColour want = probe.upper ? numberedUpperColour(k) : numberedLowerColour(k);
+    if (!near(p, want))
+      return ::testing::AssertionFailure()
+             << "pixel (" << probe.x << ", " << probe.y << ") is " << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
+             << "," << int(p[3]) << ", frame " << k << " has " << want.r << "," << want.g << "," << want.b << ",255";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+int numberedFrameShown(const unsigned char* rgba) { return (rgba[0] + kStep / 2) / kStep; }
+
+std::string TestClips::numbered(const std::string& name, int width, int height, int frames, int fps) const {
+  if (frames > 8) throw std::invalid_argument("a numbered clip has at most 8 frames");
+  const std::string upper = "lt(Y,H/2)";
+  const std::string step = std::to_string(kStep);
+  const std::string graph = "nullsrc=s=" + size(width, height) + ":r=" + std::to_string(fps) +
+                            ",format=rgb24,geq=r='if(" + upper + ",N*" + step + ",255-N*" + step + ")'" +
+                            ":g='if(" + upper + ",255-N*" + step + ",N*" + step + ")'" + ":b='if(" + upper +
+                            ",64,192)'";
+  std::vector<std::string> a = {"-f", "lavfi", "-i", graph};
+  const std::vector<std::string> encoding = videoEncoding(path(name), frames, false);
+  a.insert(a.end(), encoding.begin(), encoding.end());
+  runFfmpeg(a);
+  return path(name);
+}
+
+std::string TestClips::pattern(const std::string& name, int width, int height, int frames, int fps,
+                               bool moovFirst) const {
+  std::vector<std::string> a = {"-f", "lavfi", "-i",
+                                "testsrc2=s=" + size(width, height) + ":r=" + std::to_string(fps)};
+  const std::vector<std::string> encoding = videoEncoding(path(name), frames, moovFirst);
+  a.insert(a.end(), encoding.begin(), encoding.end());
+  runFfmpeg(a);
+  return path(name);
+}
+
+std::string TestClips::soundOnly(const std::string& name) const {
+  runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-vn", "-c:a", "aac", path(name)});
+  return path(name);
+}
+
+std::string TestClips::firstHalfOf(const std::string& from, const std::string& name) const {
+  std::ifstream in(from, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) throw std::runtime_error("nothing to cut in " + from);
+  std::ofstream(path(name), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  return path(name);
+}
+
+std::string TestClips::text(const std::string& name, const std::string& content) const {
+  dir_.write(name, content);
+  return path(name);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Clips made for a test with the ffmpeg command-line tool (H.264 through libx264), in a
+// temporary folder removed with the object. The container follows the name's extension:
+// .mp4, or .h264 for a raw Annex B stream. Each maker returns the clip's full path and
+// throws std::runtime_error when ffmpeg fails.
+#include <gtest/gtest.h>
+#include <string>
+#include "temp_dir.h"
+
+struct ClipColour {
+  int r, g, b;
+};
+
+// Numbered clips: frame k (0..7) is two flat colours, one over the upper half and one over
+// the lower half, so that a frame read back tells which frame it is and which way up.
+ClipColour numberedUpperColour(int k);
+ClipColour numberedLowerColour(int k);
+
+// Whether rgba (width x height x 4, top row first) shows frame k of a numbered clip, with
+// alpha 255, judged at the corners and away from the seam between the halves (where
+// chroma subsampling blurs the colours), within a tolerance for the lossy coding.
+::testing::AssertionResult showsNumberedFrame(const unsigned char* rgba, int width, int height, int k);
+// The frame of a numbered clip that rgba shows, judged by its top left pixel.
+int numberedFrameShown(const unsigned char* rgba);
+
+class TestClips {
+public:
+  TestClips() = default;
+
+  // A numbered clip of frames frames (at most 8) at fps frames per second.
+  std::string numbered(const std::string& name, int width, int height, int frames, int fps) const;
+  // A moving test pattern (testsrc2). moovFirst puts an mp4's index before its data, the
+  // way clips prepared for streaming are laid out; otherwise it comes last.
+  std::string pattern(const std::string& name, int width, int height, int frames, int fps,
+                      bool moovFirst = false) const;
+  // An mp4 holding one second of sound and no video.
+  std::string soundOnly(const std::string& name) const;
+  // The first half of the bytes of the file at from.
+  std::string firstHalfOf(const std::string& from, const std::string& name) const;
+  // A file holding text (empty text: a zero-byte file).
+  std::string text(const std::string& name, const std::string& content) const;
+
+  const std::string& folder() const { return dir_.path(); }
+  std::string path(const std::string& name) const { return dir_.file(name); }
+
+private:
+  TempDir dir_;
+};

@@ -1,0 +1,108 @@
+#include "jack_server.h"
+#include <jack/midiport.h>
+#include <unistd.h>
+#include <atomic>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string uniqueServerName() {
+  static std::atomic<int> counter{0};
+  return "corvanel-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+}
+
+void silent(const char*) {}
+
+// Whether a client can join the named server now. libjack reports each failed attempt
+// on standard error; the messages are muted during the attempt, and whatever handler
+// was installed before (the MIDI kit's, perhaps) is put back.
+bool serverAnswers(const std::string& name) {
+  void (*previousError)(const char*) = jack_error_callback;
+  void (*previousInfo)(const char*) = jack_info_callback;
+  jack_set_error_function(silent);
+  jack_set_info_function(silent);
+  jack_status_t status;
+  jack_client_t* probe = jack_client_open(
+      "probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, name.c_str());
+  if (probe != nullptr) jack_client_close(probe);
+  jack_set_error_function(previousError);
+  jack_set_info_function(previousInfo);
+  return probe != nullptr;
+}
+
+void setDefaultServer(const std::optional<std::string>& name) {
+  if (name) {
+    setenv("JACK_DEFAULT_SERVER", name->c_str(), 1);
+  } else {
+    unsetenv("JACK_DEFAULT_SERVER");
+  }
+}
+
+}  // namespace
+
+JackServer::JackServer() : name_(uniqueServerName()) {
+  ProcessOptions options;
+  options.argv = {"jackd", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "128"};
+  server_ = std::make_unique<ChildProcess>(options);
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+  while (!serverAnswers(name_)) {
+    if (!server_->running() || Clock::now() > deadline) {
+      server_->stop(std::chrono::seconds(5));
+      throw std::runtime_error("jackd did not come up; it wrote:\n" + server_->out() + server_->err());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (const char* previous = std::getenv("JACK_DEFAULT_SERVER")) previousDefault_ = previous;
+  setDefaultServer(name_);
+}
+
+JackServer::~JackServer() {
+  server_->stop(std::chrono::seconds(5));
+  setDefaultServer(previousDefault_);
+}
+
+JackMidiSender::JackMidiSender(const std::string& clientName, std::size_t messagesPerPeriod)
+    : messagesPerPeriod_(messagesPerPeriod) {
+  jack_status_t status;
+  client_ = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+  if (client_ == nullptr) throw std::runtime_error("JackMidiSender: no JACK server answers");
+  port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  if (port_ == nullptr || jack_set_process_callback(client_, process, this) != 0 || jack_activate(client_) != 0) {
+    jack_client_close(client_);
+    throw std::runtime_error("JackMidiSender: cannot make the output port");
+  }
+  portName_ = jack_port_name(port_);
+}
+
+JackMidiSender::~JackMidiSender() { jack_client_close(client_); }
+
+void JackMidiSender::send(std::vector<unsigned char> message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pending_.push_back(std::move(message));
+}
+
+bool JackMidiSender::waitUntilWritten(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return written_.wait_for(lock, timeout, [this] { return pending_.empty(); });
+}
+
+// JACK's real-time thread, once per period. The buffer must be cleared every period,
+// even when the queue is busy (a send() holds the lock): then it waits for the next.
+int JackMidiSender::process(jack_nframes_t frames, void* arg) {
+  auto* self = static_cast<JackMidiSender*>(arg);
+  void* buffer = jack_port_get_buffer(self->port_, frames);
+  jack_midi_clear_buffer(buffer);
+  std::unique_lock<std::mutex> lock(self->mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) return 0;
+  for (std::size_t n = 0; n < self->messagesPerPeriod_ && !self->pending_.empty(); ++n) {
+    const std::vector<unsigned char>& message = self->pending_.front();
+    if (jack_midi_event_write(buffer, 0, message.data(), message.size()) != 0) break;  // full
+    self->pending_.pop_front();
+  }
+  if (self->pending_.empty()) self->written_.notify_all();
+  return 0;
+}

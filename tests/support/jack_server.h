@@ -1,0 +1,69 @@
+#pragma once
+// JACK for MIDI tests: a private server, and a client that sends MIDI bytes to it.
+//
+// Every JACK client made on a server must be closed before that server stops: libjack
+// crashes when a client of a vanished server is closed.
+#include <jack/jack.h>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+#include "process.h"
+
+// jackd on the dummy driver (48 kHz, 128-frame periods, no sound hardware) under a
+// name of its own. While it runs, JACK_DEFAULT_SERVER names it in this process's
+// environment, so the test's JACK clients and the child processes it starts talk to
+// it; the variable gets its former value back when the server is stopped (by its pid)
+// as the object goes away.
+class JackServer {
+public:
+  // Throws std::runtime_error when the server does not answer within 20 s.
+  JackServer();
+  ~JackServer();
+  JackServer(const JackServer&) = delete;
+  JackServer& operator=(const JackServer&) = delete;
+
+  // The server's name, the JACK_DEFAULT_SERVER value for a child process.
+  const std::string& name() const { return name_; }
+
+private:
+  std::string name_;
+  std::optional<std::string> previousDefault_;
+  std::unique_ptr<ChildProcess> server_;
+};
+
+// A client of the default server with one MIDI output port. It writes whole messages in
+// the order sent, as many per period as the port's buffer holds (at most
+// `messagesPerPeriod`), and keeps the rest for the next periods: a burst arrives whole.
+// (RtMidi's JACK output silently drops what does not fit in its ring buffer.)
+class JackMidiSender {
+public:
+  // Throws std::runtime_error when no server answers or the port cannot be made.
+  explicit JackMidiSender(const std::string& clientName, std::size_t messagesPerPeriod = 256);
+  ~JackMidiSender();
+  JackMidiSender(const JackMidiSender&) = delete;
+  JackMidiSender& operator=(const JackMidiSender&) = delete;
+
+  // The port's full name, as port lists show it ("client:out").
+  const std::string& portName() const { return portName_; }
+
+  void send(std::vector<unsigned char> message);
+  // Waits at most `timeout` until everything sent so far has been written to the port.
+  bool waitUntilWritten(std::chrono::milliseconds timeout);
+
+private:
+  static int process(jack_nframes_t frames, void* self);
+
+  const std::size_t messagesPerPeriod_;
+  jack_client_t* client_ = nullptr;
+  jack_port_t* port_ = nullptr;
+  std::string portName_;
+  std::mutex mutex_;
+  std::condition_variable written_;
+  std::deque<std::vector<unsigned char>> pending_;
+};

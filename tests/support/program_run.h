@@ -1,0 +1,29 @@
+#pragma once
+// The real program run from a temporary folder of its own: a copy of the binary
+// beside a data/ folder whose ui/ links to the repository's interface files, so
+// whatever the program writes (data/userdata/) lands in the temporary folder.
+// The binary is copied, not linked: the program finds its data folder through
+// the real path of its executable.
+#include <memory>
+#include <string>
+#include "process.h"
+#include "temp_dir.h"
+
+class ProgramRun {
+public:
+  // Prepares the folder; files a test wants in place before the start can be
+  // written into it (folder().write("data/userdata/...", ...)).
+  ProgramRun();
+
+  // Starts the program on an X display, with the JACK client forbidden to start
+  // a server of its own and no SDL video driver forced.
+  void start(const std::string& display);
+
+  const TempDir& folder() const { return folder_; }
+  // The running program; start() must have been called.
+  ChildProcess& process() { return *process_; }
+
+private:
+  TempDir folder_;
+  std::unique_ptr<ChildProcess> process_;
+};

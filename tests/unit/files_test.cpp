@@ -1,0 +1,332 @@
+// ofFile, ofBuffer and ofDirectory on a temporary data folder.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ofFileUtils.h"
+#include "ofLog.h"
+#include "ofUtils.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every name in the folder, hidden ones included.
+std::set<std::string> allNames(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+std::vector<std::string> names(const ofDirectory& dir) {
+  std::vector<std::string> list;
+  for (size_t i = 0; i < dir.numFiles(); ++i) list.push_back(dir.getFile(i).getFileName());
+  return list;
+}
+
+// A fresh folder holding the data folder ("data/") and room outside it.
+class FilesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    data_ = fs::path(tmp_.path()) / "data";
+    fs::create_directory(data_);
+    oldRoot_ = ofGetDataPathRoot();
+    ofSetDataPathRoot(data_.string());
+    oldLevel_ = ofGetLogLevel();
+    ofSetLogLevel(OF_LOG_SILENT);
+  }
+  void TearDown() override {
+    ofSetLogLevel(oldLevel_);
+    ofSetDataPathRoot(oldRoot_);
+  }
+
+  // Raw bytes of a file of the data folder, bypassing ofFile.
+  std::string readRaw(const std::string& name) const { return tmp_.read("data/" + name); }
+  void writeRaw(const std::string& name, const std::string& bytes) const {
+    tmp_.write("data/" + name, bytes);
+  }
+
+  TempDir tmp_;
+  fs::path data_;
+  std::string oldRoot_;
+  ofLogLevel oldLevel_ = OF_LOG_NOTICE;
+};
+
+TEST_F(FilesTest, WritesExactBytesIntoNewFoldersAndReadsThemBack) {
+  const std::string nul("\0", 1);
+  {
+    ofFile out("userdata/sub/settings.xml", ofFile::WriteOnly);
+    out << "<?xml version=\"1.0\"?>\n" << std::string("\xEF\xBB\xBF") << "a\r\nb\t" << nul
+        << "\xFF\n";
+    out << -5 << " " << 0 << " " << 42 << " " << 1000 << " " << std::numeric_limits<int>::min();
+    EXPECT_TRUE(out.close());
+  }
+  const std::string expected = "<?xml version=\"1.0\"?>\n\xEF\xBB\xBF" "a\r\nb\t" + nul +
+                               "\xFF\n-5 0 42 1000 -2147483648";
+  EXPECT_EQ(readRaw("userdata/sub/settings.xml"), expected);
+
+  ofFile in;
+  ASSERT_TRUE(in.open("userdata/sub/settings.xml", ofFile::ReadOnly));
+  EXPECT_EQ(in.readToBuffer().getText(), expected);
+  EXPECT_EQ(in.readToBuffer().size(), expected.size());  // a second read starts over
+  EXPECT_TRUE(in.close());
+}
+
+TEST_F(FilesTest, AbsolutePathsStayOutsideTheDataFolder) {
+  const std::string outside = tmp_.file("elsewhere/x.txt");
+  {
+    ofFile out(outside, ofFile::WriteOnly);
+    out << "abs";
+  }
+  EXPECT_EQ(tmp_.read("elsewhere/x.txt"), "abs");
+  EXPECT_TRUE(allNames(data_).empty());
+  ofFile in(outside, ofFile::ReadOnly);
+  EXPECT_EQ(in.readToBuffer().getText(), "abs");
+}
+
+TEST_F(FilesTest, TargetKeepsOldContentUntilCloseAndNoTemporaryFileStays) {
+  const std::string target = "userdata/playlists.xml";
+  writeRaw(target, "old");
+  ofFile out(target, ofFile::WriteOnly);
+  out << "new " << 1;
+  EXPECT_EQ(readRaw(target), "old");
+  ofDirectory dir("userdata");
+  dir.listDir();
+  EXPECT_EQ(names(dir), std::vector<std::string>{"playlists.xml"});  // the temporary is hidden
+
+  EXPECT_TRUE(out.close());
+  EXPECT_EQ(readRaw(target), "new 1");
+  EXPECT_EQ(allNames(data_ / "userdata"), std::set<std::string>{"playlists.xml"});
+}
+
+TEST_F(FilesTest, DestructorSavesWhatTheCallerDidNotClose) {
+  const std::string target = "userdata/midi.xml";
+  writeRaw(target, "old");
+  {
+    ofFile out(target, ofFile::WriteOnly);
+    out << "new";
+    EXPECT_EQ(readRaw(target), "old");
+  }
+  EXPECT_EQ(readRaw(target), "new");
+  EXPECT_EQ(allNames(data_ / "userdata"), std::set<std::string>{"midi.xml"});
+}
+
+TEST_F(FilesTest, MovedWriterSavesOnceWithEverythingWritten) {
+  ofFile first("moved.txt", ofFile::WriteOnly);
+  first << "a";
+  ofFile second(std::move(first));
+  EXPECT_TRUE(first.close());  // nothing left to save there
+  EXPECT_FALSE(fs::exists(data_ / "moved.txt"));
+  second << "b";
+  EXPECT_TRUE(second.close());
+  EXPECT_EQ(readRaw("moved.txt"), "ab");
+}
+
+// A process that dies in the middle of a save leaves the old file whole.
+TEST_F(FilesTest, CrashBeforeCloseLeavesOldFile) {
+  const std::string target = "userdata/settings.xml";
+  writeRaw(target, "old settings");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ofFile out(target, ofFile::WriteOnly);
+    out << "half of the new settings";
+    _exit(0);  // no close, no destructor
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(readRaw(target), "old settings");
+  ofDirectory dir("userdata");
+  dir.listDir();
+  EXPECT_EQ(names(dir), std::vector<std::string>{"settings.xml"});
+}
+
+// The disk refuses the bytes (file size limit): close() says so, the old file stays
+// and the temporary file is removed.
+TEST_F(FilesTest, FailedWriteKeepsOldFile) {
+  const std::string target = "userdata/settings.xml";
+  writeRaw(target, "old");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4, 4};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    ofFile out(target, ofFile::WriteOnly);
+    out << "content longer than the limit";
+    _exit(out.close() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "close() must report the failed write";
+  EXPECT_EQ(readRaw(target), "old");
+  EXPECT_EQ(allNames(data_ / "userdata"), std::set<std::string>{"settings.xml"});
+}
+
+TEST_F(FilesTest, FolderThatCannotBeCreatedFailsAndTouchesNothing) {
+  writeRaw("blocker", "a regular file");
+  ofFile out;
+  EXPECT_FALSE(out.open("blocker/settings.xml", ofFile::WriteOnly));
+  out << "x" << 1;
+  EXPECT_FALSE(out.close());
+  EXPECT_EQ(readRaw("blocker"), "a regular file");
+  EXPECT_EQ(allNames(data_), std::set<std::string>{"blocker"});
+}
+
+TEST_F(FilesTest, TargetThatIsAFolderFailsAndKeepsTheFolder) {
+  fs::create_directories(data_ / "userdata/settings.xml/inside");
+  ofFile out("userdata/settings.xml", ofFile::WriteOnly);
+  out << "x";
+  EXPECT_FALSE(out.close());
+  EXPECT_TRUE(fs::is_directory(data_ / "userdata/settings.xml/inside"));
+  EXPECT_EQ(allNames(data_ / "userdata"), std::set<std::string>{"settings.xml"});
+}
+
+TEST_F(FilesTest, UnreadablePathsGiveEmptyText) {
+  fs::create_directories(data_ / "userdata/folder");
+  for (const char* path : {"userdata/missing.xml", "userdata/folder", "nowhere/x.xml"}) {
+    ofFile in;
+    EXPECT_FALSE(in.open(path, ofFile::ReadOnly)) << path;
+    EXPECT_EQ(in.readToBuffer().getText(), "") << path;
+  }
+  ofFile writer("userdata/w.xml", ofFile::WriteOnly);
+  EXPECT_EQ(writer.readToBuffer().getText(), "");  // not opened for reading
+}
+
+TEST_F(FilesTest, DoesFileExistLooksInTheDataFolder) {
+  writeRaw("userdata/midi.xml", "");
+  tmp_.write("outside.xml", "");
+  EXPECT_TRUE(ofFile::doesFileExist("userdata/midi.xml"));
+  EXPECT_FALSE(ofFile::doesFileExist("userdata/settings.xml"));
+  EXPECT_FALSE(ofFile::doesFileExist("outside.xml"));
+  EXPECT_TRUE(ofFile::doesFileExist(tmp_.file("outside.xml")));
+}
+
+TEST(FileNames, FileNameAndExtension) {
+  struct Case { const char* path; const char* name; const char* extension; };
+  const Case cases[] = {
+      {"a.mp4", "a.mp4", "mp4"},
+      {"clip.MP4", "clip.MP4", "MP4"},
+      {"a.b.h264", "a.b.h264", "h264"},
+      {"noext", "noext", ""},
+      {"videos/clips/x.mp4", "x.mp4", "mp4"},
+      {"videos/a.b/clip", "clip", ""},
+      {".hidden", ".hidden", ""},
+      {".hidden.mp4", ".hidden.mp4", "mp4"},
+      {"trailing.", "trailing.", ""},
+      {"videos/clips/", "clips", ""},
+      {"/abs/take.mp4", "take.mp4", "mp4"},
+  };
+  for (const Case& c : cases) {
+    ofFile file(c.path, ofFile::Reference);
+    EXPECT_EQ(file.getFileName(), c.name) << c.path;
+    EXPECT_EQ(file.getExtension(), c.extension) << c.path;
+  }
+}
+
+class DirectoryTest : public FilesTest {
+protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    for (const char* name : {"b.mp4", "a.mp4", "clip.MP4", "zz.h264", "noext", "m.txt", "c.mp4",
+                             "k.mp4", "e.mp4", "y.mp4", ".hidden", ".DS_Store"}) {
+      writeRaw(std::string("videos/clips/") + name, "");
+    }
+    for (const char* name : {"take.mp4", "sub", ".git"}) fs::create_directory(clips() / name);
+  }
+  fs::path clips() const { return data_ / "videos/clips"; }
+};
+
+TEST_F(DirectoryTest, ListsEveryVisibleEntryInFileSystemOrder) {
+  std::vector<std::string> diskOrder;
+  for (const auto& entry : fs::directory_iterator(clips())) {
+    std::string name = entry.path().filename();
+    if (name[0] != '.') diskOrder.push_back(name);
+  }
+  ofDirectory dir;
+  dir.open("videos/clips/");
+  EXPECT_EQ(dir.listDir(), diskOrder.size());
+  const std::vector<std::string> listed = names(dir);
+  EXPECT_EQ(listed, diskOrder);
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()),
+            (std::set<std::string>{"b.mp4", "a.mp4", "clip.MP4", "zz.h264", "noext", "m.txt",
+                                   "c.mp4", "k.mp4", "e.mp4", "y.mp4", "take.mp4", "sub"}));
+}
+
+TEST_F(DirectoryTest, EntryPathsArePathPlusNameWithOrWithoutTrailingSlash) {
+  for (const char* opened : {"videos/clips", "videos/clips/"}) {
+    ofDirectory dir(opened);
+    dir.listDir();
+    EXPECT_EQ(dir.path(), "videos/clips/") << opened;
+    ASSERT_GT(dir.numFiles(), 0u);
+    for (size_t i = 0; i < dir.numFiles(); ++i) {
+      ofFile entry = dir.getFile(i);
+      EXPECT_EQ(entry.path(), dir.path() + entry.getFileName());
+      EXPECT_TRUE(entry.exists()) << entry.path();
+    }
+  }
+}
+
+TEST_F(DirectoryTest, IsDirectoryIsAskedOfTheDiskAtEachCall) {
+  ofDirectory dir("videos/clips");
+  dir.listDir();
+  const std::vector<std::string> listed = names(dir);
+  auto indexOf = [&](const std::string& name) {
+    return static_cast<size_t>(std::find(listed.begin(), listed.end(), name) - listed.begin());
+  };
+  EXPECT_TRUE(dir.getFile(indexOf("take.mp4")).isDirectory());
+  EXPECT_TRUE(dir.getFile(indexOf("sub")).isDirectory());
+  EXPECT_FALSE(dir.getFile(indexOf("a.mp4")).isDirectory());
+
+  fs::remove(clips() / "sub");
+  fs::remove(clips() / "a.mp4");
+  fs::create_directory(clips() / "a.mp4");
+  EXPECT_FALSE(dir.getFile(indexOf("sub")).isDirectory());
+  EXPECT_TRUE(dir.getFile(indexOf("a.mp4")).isDirectory());
+  EXPECT_EQ(names(dir), listed);  // the listing itself changes only at listDir
+
+  dir.listDir();
+  const std::vector<std::string> relisted = names(dir);
+  EXPECT_EQ(std::count(relisted.begin(), relisted.end(), "sub"), 0);
+}
+
+TEST_F(DirectoryTest, MissingOrUnreadableFoldersListNothing) {
+  for (const char* path : {"videos/none", "videos/clips/a.mp4", "/nonexistent/folder"}) {
+    ofDirectory dir(path);
+    EXPECT_EQ(dir.listDir(), 0u) << path;
+    EXPECT_EQ(dir.numFiles(), 0u) << path;
+  }
+  ofDirectory dir("videos/clips");
+  EXPECT_GT(dir.listDir(), 0u);
+  dir.close();
+  EXPECT_EQ(dir.numFiles(), 0u);
+  EXPECT_FALSE(dir.getFile(0).exists());
+  EXPECT_FALSE(dir.getFile(0).isDirectory());
+}
+
+TEST_F(DirectoryTest, DataFolderItselfAndAbsoluteFolders) {
+  ofDirectory root("");
+  root.listDir();
+  EXPECT_EQ(names(root), std::vector<std::string>{"videos"});
+  EXPECT_TRUE(root.getFile(0).isDirectory());
+
+  ofDirectory relative("videos/clips");
+  relative.listDir();
+  ofDirectory absolute(clips().string());
+  absolute.listDir();
+  EXPECT_EQ(names(absolute), names(relative));
+  EXPECT_EQ(absolute.getFile(0).path(), clips().string() + "/" + absolute.getFile(0).getFileName());
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// ofXml: reading documents through a current element and "name[i]" paths.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ofLog.h"
+#include "ofUtils.h"
+#include "ofXml.h"
+
+namespace {
+
+class XmlTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    oldLevel_ = ofGetLogLevel();
+    ofSetLogLevel(OF_LOG_SILENT);
+  }
+  void TearDown() override { ofSetLogLevel(oldLevel_); }
+  ofLogLevel oldLevel_ = OF_LOG_NOTICE;
+};
+
+const char* const kMapping =
+    "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+    "<all>\n"
+    "<effect>50</effect>\n"
+    "<track>1</track>\n"
+    "<!-- <track>comment</track> -->\n"
+    "<effect>51</effect>\n"
+    "<group><track>nested</track></group>\n"
+    "<track>2</track>\n"
+    "<track>3</track>\n"
+    "</all>\n";
+
+TEST_F(XmlTest, IndexedPathsPickTheIthElementOfThatName) {
+  ofXml xml;
+  ASSERT_TRUE(xml.loadFromBuffer(kMapping));
+  EXPECT_EQ(xml.getName(), "all");
+  struct Case { const char* path; const char* value; };
+  const Case cases[] = {
+      {"track[0]", "1"}, {"track[1]", "2"}, {"track[2]", "3"}, {"track", "1"},
+      {"effect[0]", "50"}, {"effect[1]", "51"},
+      {"track[3]", ""},      // past the last one
+      {"preset[0]", ""},     // no such element
+      {"Track[0]", ""},      // names are case-sensitive
+      {"trac[0]", ""}, {"track[-1]", ""}, {"track[x]", ""}, {"track[]", ""},
+      {"track[1x]", ""}, {"track[+1]", ""}, {"track[0", ""}, {"[0]", ""}, {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(xml.getValue(c.path), c.value) << c.path;
+
+  EXPECT_EQ(xml.getNumChildren(), 6);  // elements only: no text, no comment
+  EXPECT_EQ(xml.getNumChildren("track"), 3);
+  EXPECT_EQ(xml.getNumChildren("effect"), 2);
+  EXPECT_EQ(xml.getNumChildren("preset"), 0);
+  EXPECT_EQ(xml.getNumChildren("trac"), 0);
+}
+
+TEST_F(XmlTest, IndexesBuiltWithToStringReachEveryElement) {
+  std::string text = "<all>";
+  for (int i = 0; i < 12; ++i) text += "<track>t" + ofToString(i) + "</track><other/>";
+  text += "</all>";
+  ofXml xml;
+  ASSERT_TRUE(xml.loadFromBuffer(text));
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(xml.getValue("track[" + ofToString(i) + "]"), "t" + ofToString(i));
+  }
+}
+
+TEST_F(XmlTest, ValuesAreTheWholeTextWithEntitiesDecoded) {
+  struct Case { const char* content; const char* value; };
+  const Case cases[] = {
+      {"  two  words \n\tand a line \n", "  two  words \n\tand a line \n"},
+      {"a &amp; b &lt;c&gt; &quot;&apos;", "a & b <c> \"'"},
+      {"&amp;amp;", "&amp;"},
+      {"../../../data/x &amp; y.mp4", "../../../data/x & y.mp4"},
+      {"&#65;&#x42;", "AB"},
+      {"a<!-- hidden -->b", "ab"},
+      {"<![CDATA[<raw> & ]]>", "<raw> & "},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    ofXml xml;
+    ASSERT_TRUE(xml.loadFromBuffer(std::string("<all><name>") + c.content + "</name></all>"))
+        << c.content;
+    EXPECT_EQ(xml.getValue("name[0]"), c.value) << c.content;
+  }
+  ofXml empty;
+  ASSERT_TRUE(empty.loadFromBuffer("<all><name/></all>"));
+  EXPECT_EQ(empty.getValue("name[0]"), "");
+}
+
+TEST_F(XmlTest, SetToAllFindsTheAllElement) {
+  struct Case { const char* text; bool found; const char* name; const char* fps; };
+  const Case cases[] = {
+      {"<all><fps>1</fps><all><fps>9</fps></all></all>", true, "all", "1"},
+      {"<root><fps>9</fps><all><fps>2</fps></all></root>", true, "all", "2"},
+      {"<root><fps>3</fps></root>", false, "root", "3"},
+      {"<settings><fps>4</fps><fps>5</fps></settings>", false, "settings", "4"},
+  };
+  for (const Case& c : cases) {
+    ofXml xml;
+    ASSERT_TRUE(xml.loadFromBuffer(c.text));
+    EXPECT_EQ(xml.setTo("all"), c.found) << c.text;
+    EXPECT_EQ(xml.getName(), c.name) << c.text;
+    EXPECT_EQ(xml.getValue("fps[0]"), c.fps) << c.text;
+  }
+}
+
+TEST_F(XmlTest, FailedSetToKeepsThePositionAndParentStopsAtTheRoot) {
+  ofXml xml;
+  ASSERT_TRUE(xml.loadFromBuffer(
+      "<all><playlist><name>A</name><track>a0</track><track>a1</track></playlist>"
+      "<other/><playlist><track>b0</track><name>B</name></playlist></all>"));
+  ASSERT_TRUE(xml.setTo("all"));
+  EXPECT_FALSE(xml.setToParent());
+  EXPECT_EQ(xml.getName(), "all");
+
+  // The playlists reader: one pass per element child of the root.
+  std::vector<std::string> read;
+  for (int i = 0; i < xml.getNumChildren(); ++i) {
+    if (!xml.setTo("playlist[" + ofToString(i) + "]")) {
+      read.push_back("missing");
+      continue;
+    }
+    std::string entry = xml.getValue("name[0]") + ":";
+    for (int j = 0; j < xml.getNumChildren("track"); ++j) {
+      entry += xml.getValue("track[" + ofToString(j) + "]") + ",";
+    }
+    read.push_back(entry);
+    EXPECT_TRUE(xml.setToParent());
+  }
+  EXPECT_EQ(read, (std::vector<std::string>{"A:a0,a1,", "B:b0,", "missing"}));
+  EXPECT_EQ(xml.getName(), "all");
+  EXPECT_EQ(xml.getNumChildren(), 3);
+
+  ASSERT_TRUE(xml.setTo("playlist[1]"));
+  EXPECT_FALSE(xml.setTo("name[1]"));
+  EXPECT_EQ(xml.getName(), "playlist");
+  EXPECT_EQ(xml.getValue("name"), "B");
+  ASSERT_TRUE(xml.setTo("name"));
+  EXPECT_EQ(xml.getNumChildren(), 0);
+  EXPECT_TRUE(xml.setToParent());
+  EXPECT_TRUE(xml.setToParent());
+  EXPECT_FALSE(xml.setToParent());
+  EXPECT_EQ(xml.getName(), "all");
+}
+
+TEST_F(XmlTest, TextThatDoesNotParseGivesAnEmptyDocument) {
+  const std::string cases[] = {
+      "",
+      "not xml at all",
+      "<all><fps>1</fps>",
+      "<all><fps>1</fps></alll>",
+      "<all><fps>1 & 2</fps></all>",
+      "<all><fps>\xFF</fps></all>",                     // not UTF-8
+      "<all><fps>1</fps></all><all><fps>2</fps></all>",  // two roots
+      std::string("<all><fps>1") + '\0' + "</fps></all>",
+  };
+  for (const std::string& text : cases) {
+    ofXml xml;
+    ASSERT_TRUE(xml.loadFromBuffer("<all><fps>7</fps><x><fps>8</fps></x></all>"));
+    EXPECT_FALSE(xml.loadFromBuffer(text)) << text;
+    EXPECT_EQ(xml.getName(), "") << text;
+    EXPECT_FALSE(xml.setTo("all")) << text;
+    EXPECT_FALSE(xml.setTo("x")) << text;
+    EXPECT_FALSE(xml.setToParent()) << text;
+    EXPECT_EQ(xml.getNumChildren(), 0) << text;
+    EXPECT_EQ(xml.getNumChildren("fps"), 0) << text;
+    EXPECT_EQ(xml.getValue("fps[0]"), "") << text;
+  }
+}
+
+// Text comes back as UTF-8 whatever the declared encoding.
+TEST_F(XmlTest, DeclaredEncodingsAndByteOrderMark) {
+  struct Case { std::string text; const char* name; };
+  const Case cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<all>\n<name>caf\xE9</name>\n</all>\n",
+       "caf\xC3\xA9"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><all><name>\xFF</name></all>", "\xC3\xBF"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<all>\n\t<name>caf\xC3\xA9</name>\n</all>\n",
+       "caf\xC3\xA9"},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<all><name>bom</name></all>\n",
+       "bom"},
+      {"\xEF\xBB\xBF<all><name>bom, no declaration</name></all>", "bom, no declaration"},
+      {"<all><name>no declaration</name></all>", "no declaration"},
+  };
+  for (const Case& c : cases) {
+    ofXml xml;
+    ASSERT_TRUE(xml.loadFromBuffer(c.text)) << c.text;
+    xml.setTo("all");
+    EXPECT_EQ(xml.getValue("name[0]"), c.name) << c.text;
+  }
+}
+
+}  // namespace
