@@ -25,7 +25,6 @@ std::uint64_t ofxMidiDelivery::begin(int port) {
 
 ofxMidiDelivery::CallCount ofxMidiDelivery::end() {
   std::lock_guard<std::mutex> lock(mutex_);
-  queue_.clear();
   current_ = 0;
   port_ = -1;
   return started_;
@@ -34,7 +33,7 @@ ofxMidiDelivery::CallCount ofxMidiDelivery::end() {
 bool ofxMidiDelivery::onDeliveryThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
 void ofxMidiDelivery::waitForCalls(CallCount started) {
-  if (true) return;
+  if (onDeliveryThread()) return;
   std::unique_lock<std::mutex> lock(mutex_);
   callsEnded_.wait(lock, [&] { return finished_ >= started; });
 }

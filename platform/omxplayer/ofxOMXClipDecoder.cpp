@@ -29,6 +29,10 @@ void ofxOMXClipDecoder::close() {
 
 bool ofxOMXClipDecoder::openFile() {
   if (avformat_open_input(&format_, path_.c_str(), nullptr, nullptr) < 0) return false;
+  // The frame rate comes from the container or the stream's own timing; measuring it over
+  // twenty decoded frames would make opening a 720p clip several times slower, and a mix
+  // opens all its clips within one frame.
+  format_->fps_probe_size = 0;
   if (avformat_find_stream_info(format_, nullptr) < 0) return false;
 
   const AVCodec* decoder = nullptr;

@@ -104,6 +104,19 @@ void use(const Program& p) {
   if (p.texture >= 0) glUniform1i(p.texture, 0);
 }
 
+// Draws x, y, s, t vertices with a texture bound to unit 0.
+void drawTexturedVertices(const Program& program, GLuint texture, const float* xyst, int vertexCount, GLenum mode) {
+  use(program);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glEnableVertexAttribArray(kPos);
+  glEnableVertexAttribArray(kTex);
+  glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), xyst);
+  glVertexAttribPointer(kTex, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), xyst + 2);
+  glDrawArrays(mode, 0, vertexCount);
+}
+
 }  // namespace
 
 void init(int width, int height) {
@@ -160,31 +173,16 @@ void drawTriangles(const float* xy, int vertexCount, GLenum mode) {
   glDrawArrays(mode, 0, vertexCount);
 }
 
+
 void drawTexturedQuad(GLuint texture, float x, float y, float w, float h, float s0, float t0, float s1, float t1) {
   if (!ready || texture == 0) return;
   const float v[] = {x, y, s0, t0, x + w, y, s1, t0, x, y + h, s0, t1, x + w, y + h, s1, t1};
-  use(textured);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glEnableVertexAttribArray(kPos);
-  glEnableVertexAttribArray(kTex);
-  glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), v);
-  glVertexAttribPointer(kTex, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), v + 2);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  drawTexturedVertices(textured, texture, v, 4, GL_TRIANGLE_STRIP);
 }
 
 void drawGlyphs(GLuint texture, const float* xyst, int vertexCount) {
   if (!ready || texture == 0 || vertexCount <= 0) return;
-  use(glyph);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glEnableVertexAttribArray(kPos);
-  glEnableVertexAttribArray(kTex);
-  glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), xyst);
-  glVertexAttribPointer(kTex, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), xyst + 2);
-  glDrawArrays(GL_TRIANGLES, 0, vertexCount);
+  drawTexturedVertices(glyph, texture, xyst, vertexCount, GL_TRIANGLES);
 }
 
 void readPixels(int width, int height, unsigned char* out) {

@@ -2,11 +2,13 @@
 // clicks: its start-up output, the intro, the home menu, the help page and quitting.
 #include <gtest/gtest.h>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include "process.h"
 #include "program_run.h"
 #include "screenshot.h"

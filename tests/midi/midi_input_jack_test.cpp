@@ -251,18 +251,24 @@ TEST_F(MidiInputOverJack, OpeningAPortNotPresentFailsAndLeavesNoneOpen) {
   EXPECT_EQ(recorder.messages()[0].bytes, (Bytes{0x90, 2, 2}));
 }
 
-// Slow on purpose, so that messages queue up and a call is under way when delivery is
-// stopped. Notes calls that start once the test has seen delivery stop.
+// Slow on purpose, so that messages queue up behind it; one call, the 20th, lasts
+// long enough for the test to stop delivery while that call is under way. Notes calls
+// that start once the test has seen delivery stop.
 class SlowListener : public ofxMidiListener {
 public:
   void newMidiMessage(ofxMidiMessage&) override {
     if (stopped) ++lateCalls;
     inside = true;
-    ++calls;
-    std::this_thread::sleep_for(200us);
+    if (++calls == 20) {
+      holding = true;
+      std::this_thread::sleep_for(100ms);
+    } else {
+      std::this_thread::sleep_for(200us);
+    }
     inside = false;
   }
   std::atomic<bool> stopped{false};
+  std::atomic<bool> holding{false};
   std::atomic<bool> inside{false};
   std::atomic<int> calls{0};
   std::atomic<int> lateCalls{0};
@@ -286,7 +292,7 @@ TEST_F(MidiInputOverJack, StoppingDeliveryWhileABurstFlowsEndsTheCallsAtOnce) {
     input->addListener(&listener);
     ASSERT_TRUE(input->openPort(index));
     for (int i = 0; i < 2000; ++i) drip.send({0x90, static_cast<unsigned char>(i % 128), 100});
-    ASSERT_TRUE(eventually([&] { return listener.calls >= 20; }));
+    ASSERT_TRUE(eventually([&] { return listener.holding.load(); }));
 
     stop(input, listener);
     EXPECT_FALSE(listener.inside);

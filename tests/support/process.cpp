@@ -164,9 +164,9 @@ bool ChildProcess::waitForOut(const std::function<bool(const std::string&)>& don
   return done(out_);
 }
 
-bool ChildProcess::waitOutputClosed(Clock::time_point deadline) {
+void ChildProcess::waitOutputClosed(Clock::time_point deadline) {
   std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_until(lock, deadline, [&] { return outputClosed_; });
+  changed_.wait_until(lock, deadline, [&] { return outputClosed_; });
 }
 
 void ChildProcess::readOutput() {

@@ -64,7 +64,7 @@ public:
 private:
   bool reap(bool block);
   void readOutput();
-  bool waitOutputClosed(Clock::time_point deadline);
+  void waitOutputClosed(Clock::time_point deadline);
 
   pid_t pid_ = -1;
   std::optional<ExitStatus> status_;

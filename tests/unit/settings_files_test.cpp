@@ -1,0 +1,324 @@
+// userdata/settings.xml and userdata/midi.xml: what a start reads from them and what
+// leaving the settings screen writes, on a temporary data folder with no MIDI port.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_harness.h"
+#include "button.h"
+#include "midiInput.h"
+#include "options.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n";
+
+// The tags of midi.xml after channelIndex, one per row, in the order written.
+std::vector<std::string> rowTags() {
+  std::vector<std::string> tags;
+  for (const char* tag : {"track", "effect"})
+    for (int i = 0; i < 10; i++) tags.push_back(tag);
+  for (int i = 0; i < 4; i++) tags.push_back("preset");
+  for (int i = 0; i < 7; i++) tags.push_back("blend");
+  for (const char* tag : {"previousTrack", "nextTrack", "toggleActiveLayer"}) tags.push_back(tag);
+  return tags;
+}
+
+std::string mappingFile(int channel, const std::vector<int>& notes) {
+  std::string text = kDeclaration + "<all>\n<channelIndex>" + std::to_string(channel) + "</channelIndex>\n";
+  const std::vector<std::string> tags = rowTags();
+  for (size_t i = 0; i < tags.size(); i++)
+    text += "<" + tags[i] + ">" + std::to_string(notes[i]) + "</" + tags[i] + ">\n";
+  return text + "</all>\n";
+}
+
+std::vector<std::string> linesMentioning(const std::string& text, const std::string& word) {
+  std::vector<std::string> found;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(word) != std::string::npos) found.push_back(line);
+  return found;
+}
+
+class SettingsFiles : public AppHarness {
+protected:
+  // Stops the program, puts the files in the data folder and starts it again.
+  void restartWith(const std::map<std::string, std::string>& files) {
+    stop();
+    for (const auto& [name, text] : files) data.dir().write(name, text);
+    start();
+  }
+  std::string startCapturingOutput(const std::map<std::string, std::string>& files) {
+    testing::internal::CaptureStdout();
+    restartWith(files);
+    return testing::internal::GetCapturedStdout();
+  }
+  std::string read(const std::string& name) const { return data.dir().read(name); }
+  bool exists(const std::string& name) const { return fs::exists(data.dir().file(name)); }
+
+  // Shows the settings screen for a frame, then leaves it with Escape.
+  void visitSettings() {
+    app->state = app->nextState = STATE_SETTINGS;
+    driver->frame();
+    driver->key(OF_KEY_ESC);
+    driver->frame(2);
+    ASSERT_EQ(app->state, STATE_HOME);
+  }
+  // The notes of all 34 rows, in the order of the mapping file.
+  std::vector<int> notes() const {
+    std::vector<int> out;
+    c_options* o = app->options;
+    for (c_midiInput* r : o->tracks) out.push_back(r->pitch);
+    for (c_midiInput* r : o->effects) out.push_back(r->pitch);
+    for (c_midiInput* r : o->presets) out.push_back(r->pitch);
+    for (c_midiInput* r : o->blends) out.push_back(r->pitch);
+    for (c_midiInput* r : o->others) out.push_back(r->pitch);
+    return out;
+  }
+};
+
+TEST_F(SettingsFiles, FirstStartWritesBothFilesLineByLineWhenTheScreenIsLeft) {
+  ASSERT_FALSE(exists("userdata"));
+  toHome();
+  driver->mousePress(303 + 114 * 3 + 50, 360, 0);  // the SETTINGS box
+  driver->mouseRelease(303 + 114 * 3 + 50, 360, 0);
+  driver->frame(2);
+  ASSERT_EQ(app->state, STATE_SETTINGS);
+  EXPECT_FALSE(exists("userdata"));  // nothing is written while the screen is shown
+  driver->key(OF_KEY_ESC);
+  driver->frame(2);
+  ASSERT_EQ(app->state, STATE_HOME);
+
+  EXPECT_EQ(read("userdata/settings.xml"),
+            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+            "<all>\n"
+            "<topbar>0</topbar>\n"
+            "<fps>0</fps>\n"
+            "<framerate>25</framerate>\n"
+            "<ui>1</ui>\n"
+            "<maxTracks>50</maxTracks>\n"
+            "</all>\n");
+  EXPECT_EQ(read("userdata/midi.xml"),
+            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+            "<all>\n"
+            "<channelIndex>0</channelIndex>\n"
+            "<track>0</track>\n<track>0</track>\n<track>0</track>\n<track>0</track>\n<track>0</track>\n"
+            "<track>0</track>\n<track>0</track>\n<track>0</track>\n<track>0</track>\n<track>0</track>\n"
+            "<effect>0</effect>\n<effect>0</effect>\n<effect>0</effect>\n<effect>0</effect>\n"
+            "<effect>0</effect>\n<effect>0</effect>\n<effect>0</effect>\n<effect>0</effect>\n"
+            "<effect>0</effect>\n<effect>0</effect>\n"
+            "<preset>0</preset>\n<preset>0</preset>\n<preset>0</preset>\n<preset>0</preset>\n"
+            "<blend>0</blend>\n<blend>0</blend>\n<blend>0</blend>\n<blend>0</blend>\n"
+            "<blend>0</blend>\n<blend>0</blend>\n<blend>0</blend>\n"
+            "<previousTrack>0</previousTrack>\n"
+            "<nextTrack>0</nextTrack>\n"
+            "<toggleActiveLayer>0</toggleActiveLayer>\n"
+            "</all>\n");
+  // Only the two files: no temporary file is left beside them.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(data.dir().file("userdata"))) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"midi.xml", "settings.xml"}));
+}
+
+TEST_F(SettingsFiles, SettingsReaderTakesTheFirstElementAsStrtolReadsIt) {
+  struct Case {
+    const char* body;
+    int fps, framerate, ui, maxTracks;
+  } cases[] = {
+      {"", 0, 25, 1, 50},
+      {"<framerate>30</framerate>", 0, 30, 1, 50},
+      {"<fps>1</fps><fps>0</fps><ui>0</ui><ui>1</ui>", 1, 25, 0, 50},  // the first counts
+      {"<fps> 1</fps><framerate>30fps</framerate><ui>abc</ui>", 1, 30, 0, 50},
+      {"<fps>1a</fps><ui>-2</ui>", 1, 25, -2, 50},  // stored as read
+      {"<maxTracks>20</maxTracks><ui>0</ui><fps>1</fps><framerate>30</framerate>", 1, 30, 0, 20},
+      {"<maxTracks>0</maxTracks>", 0, 25, 1, 0},
+      {"<maxTracks>50</maxTracks>", 0, 25, 1, 50},
+      {"<maxTracks>-3</maxTracks>", 0, 25, 1, 0},
+      {"<maxTracks>51</maxTracks>", 0, 25, 1, 50},
+      {"<maxTracks>99999999999999</maxTracks>", 0, 25, 1, 50},
+      {"<maxTracks>-99999999999999</maxTracks>", 0, 25, 1, 0},
+      {"<other><fps>1</fps></other>", 0, 25, 1, 50},  // only children of all count
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    restartWith({{"userdata/settings.xml", kDeclaration + "<all>\n" + c.body + "\n</all>\n"}});
+    c_options* o = app->options;
+    EXPECT_EQ(o->displayFramerate, c.fps);
+    EXPECT_EQ(o->framerate, c.framerate);
+    EXPECT_EQ(o->displayUI, c.ui);
+    EXPECT_EQ(app->maxTracks, c.maxTracks);
+    // The check boxes and radios show what was read.
+    EXPECT_EQ(o->btnDisplayFramerate->textureClipping.x, 24 * (c.fps + 1));
+    EXPECT_EQ(o->btnDisplayUI->textureClipping.x, 24 * (c.ui + 1));
+    EXPECT_EQ(o->btn25fps->textureClipping.x, c.framerate == 25 ? 96 : 72);
+    EXPECT_EQ(o->btn30fps->textureClipping.x, c.framerate == 30 ? 96 : 72);
+    // What is written back is what is in force.
+    o->saveXML();
+    EXPECT_EQ(read("userdata/settings.xml"), kDeclaration + "<all>\n<topbar>0</topbar>\n<fps>" +
+                                                 std::to_string(c.fps) + "</fps>\n<framerate>" +
+                                                 std::to_string(c.framerate) + "</framerate>\n<ui>" +
+                                                 std::to_string(c.ui) + "</ui>\n<maxTracks>" +
+                                                 std::to_string(c.maxTracks) + "</maxTracks>\n</all>\n");
+  }
+}
+
+TEST_F(SettingsFiles, MappingReaderGivesEveryMissingElementZero) {
+  std::vector<int> zeros(34, 0);
+  auto with = [&](std::map<int, int> notes) {
+    std::vector<int> all = zeros;
+    for (auto [row, note] : notes) all[row] = note;
+    return all;
+  };
+  struct Case {
+    const char* body;
+    int channel;
+    std::vector<int> notes;
+  } cases[] = {
+      {"", 0, zeros},
+      {"<track>5</track><track>6</track><track>7</track>", 0, with({{0, 5}, {1, 6}, {2, 7}})},
+      // elements out of order read as in order
+      {"<effect>11</effect><track>1</track><toggleActiveLayer>9</toggleActiveLayer><effect>12</effect>"
+       "<channelIndex>1</channelIndex><track>2</track><blend>4</blend>",
+       1, with({{0, 1}, {1, 2}, {10, 11}, {11, 12}, {24, 4}, {33, 9}})},
+      {"<channelIndex> 3</channelIndex><track>1a</track><track>abc</track><track> 7</track>", 3,
+       with({{0, 1}, {2, 7}})},
+      {"<channelIndex>-1</channelIndex><previousTrack>60</previousTrack><nextTrack>61</nextTrack>", -1,
+       with({{31, 60}, {32, 61}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    // Every row starts with a note, so a row the file leaves out visibly gets 0.
+    restartWith({{"userdata/midi.xml", mappingFile(0, std::vector<int>(34, 99))}});
+    ASSERT_EQ(notes(), std::vector<int>(34, 99));
+    restartWith({{"userdata/midi.xml", kDeclaration + "<all>\n" + c.body + "\n</all>\n"}});
+    EXPECT_EQ(app->options->midiChannel, c.channel);  // no port here: the index is kept
+    EXPECT_EQ(notes(), c.notes);
+  }
+}
+
+TEST_F(SettingsFiles, AMappingFileReadsBackToTheSameBytesWithItsConflicts) {
+  std::vector<int> notes(34);
+  for (int i = 0; i < 34; i++) notes[i] = 30 + i;
+  notes[26] = notes[0];  // blend row 2 shares track row 0's note
+  notes[16] = notes[1];  // effect row 6, not in use, shares track row 1's note
+  const std::string file = mappingFile(2, notes);
+  restartWith({{"userdata/midi.xml", file}});
+  ASSERT_EQ(this->notes(), notes);
+  c_options* o = app->options;
+  EXPECT_TRUE(o->tracks[0]->conflict);
+  EXPECT_TRUE(o->blends[2]->conflict);
+  EXPECT_FALSE(o->tracks[1]->conflict);
+  EXPECT_FALSE(o->effects[6]->conflict);
+
+  visitSettings();
+  EXPECT_EQ(read("userdata/midi.xml"), file);  // effect rows 6 to 9 included
+  restartWith({});
+  EXPECT_EQ(this->notes(), notes);
+  EXPECT_TRUE(app->options->tracks[0]->conflict);
+}
+
+TEST_F(SettingsFiles, WithoutAMappingFileTheReaderDoesNothing) {
+  const std::string out = startCapturingOutput({});
+  EXPECT_EQ(linesMentioning(out, "warning: midi channel"),
+            std::vector<std::string>{"warning: midi channel 0 selected but there is/are 0 controller(s) plugged in "});
+  EXPECT_EQ(notes(), std::vector<int>(34, 0));
+  EXPECT_EQ(app->options->midiChannel, 0);
+}
+
+TEST_F(SettingsFiles, AFileThatDoesNotParseIsKeptUnderAnotherNameBeforeTheDefaultsGoOn) {
+  struct Case {
+    std::string file;
+  } cases[] = {{"userdata/settings.xml"}, {"userdata/midi.xml"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all(data.dir().file("userdata"));
+    const std::string first = kDeclaration + "<all>\n<fps>1</fps>\n<track>36</track>\n<all>\n";
+    const std::string second = "not xml at all <<<";
+    for (const std::string& bytes : {first, second}) {
+      const std::string out = startCapturingOutput({{c.file, bytes}});
+      // The program goes on as with an empty file.
+      EXPECT_EQ(app->options->displayFramerate, 0);
+      EXPECT_EQ(notes(), std::vector<int>(34, 0));
+      EXPECT_EQ(app->options->midiChannel, 0);
+      EXPECT_EQ(read(c.file), bytes);  // untouched until the screen is left
+      const std::string copy = c.file + (bytes == first ? ".unreadable" : ".unreadable.1");
+      EXPECT_EQ(linesMentioning(out, ".unreadable"),
+                std::vector<std::string>{"warning: " + c.file + " cannot be read, its content is kept in " + copy});
+      visitSettings();
+    }
+    // The earlier copy was not overwritten, and the saves replaced the file itself.
+    EXPECT_EQ(read(c.file + ".unreadable"), first);
+    EXPECT_EQ(read(c.file + ".unreadable.1"), second);
+    EXPECT_NE(read(c.file).find("</all>\n"), std::string::npos);
+    // A file that parses is not copied.
+    const std::string out = startCapturingOutput({});
+    EXPECT_TRUE(linesMentioning(out, ".unreadable").empty());
+    EXPECT_FALSE(exists(c.file + ".unreadable.2"));
+  }
+}
+
+TEST_F(SettingsFiles, ASaveThatFailsIsReportedAndTheValuesStay) {
+  toHome();
+  fs::create_directories(data.dir().file("userdata/settings.xml/blocked"));
+  app->state = app->nextState = STATE_SETTINGS;
+  app->options->displayFramerate = 1;
+  app->options->tracks[3]->pitch = 40;
+  testing::internal::CaptureStdout();
+  driver->key(OF_KEY_ESC);
+  driver->frame(2);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(linesMentioning(out, "settings.xml"),
+            std::vector<std::string>{"warning: userdata/settings.xml could not be saved, the values stay in memory"});
+  EXPECT_TRUE(fs::is_directory(data.dir().file("userdata/settings.xml/blocked")));
+  EXPECT_EQ(app->options->displayFramerate, 1);
+  // The other file is saved all the same.
+  EXPECT_NE(read("userdata/midi.xml").find("<track>40</track>"), std::string::npos);
+}
+
+// A process killed at any moment of its saves leaves each file whole: the old content
+// or the new one, never a mixture or a cut.
+TEST_F(SettingsFiles, AKillDuringSavesLeavesTheOldOrTheNewFileWhole) {
+  c_options* o = app->options;
+  o->exit();
+  const std::string oldSettings = read("userdata/settings.xml"), oldMidi = read("userdata/midi.xml");
+  o->displayFramerate = 1;
+  for (c_midiInput* row : o->tracks) row->pitch = 77;
+  o->exit();
+  const std::string newSettings = read("userdata/settings.xml"), newMidi = read("userdata/midi.xml");
+  ASSERT_NE(oldSettings, newSettings);
+  ASSERT_NE(oldMidi, newMidi);
+
+  for (int attempt = 0; attempt < 20; attempt++) {
+    SCOPED_TRACE(attempt);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; i++) {
+        o->displayFramerate = i % 2;
+        for (c_midiInput* row : o->tracks) row->pitch = i % 2 ? 77 : 0;
+        o->exit();
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + 731 * attempt));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string settings = read("userdata/settings.xml"), midi = read("userdata/midi.xml");
+    EXPECT_TRUE(settings == oldSettings || settings == newSettings) << settings;
+    EXPECT_TRUE(midi == oldMidi || midi == newMidi) << midi;
+  }
+}
+
+}  // namespace
