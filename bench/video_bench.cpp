@@ -2,6 +2,7 @@
 // decoding against the ffmpeg command line, updatePixels against a plain memcpy, and the
 // memory, CPU and latency of players as a mix holds them.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -30,8 +31,9 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Runs a command (argv form) and waits for that child by its pid.
-void run(std::vector<std::string> arguments) {
+// Runs a command (argv form), waits for that child by its pid and gives the CPU time it
+// used (user and system).
+double run(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -42,11 +44,19 @@ void run(std::vector<std::string> arguments) {
     _exit(127);
   }
   int status = 0;
+  rusage usage{};
   pid_t waited;
-  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  while ((waited = wait4(pid, &status, 0, &usage)) < 0 && errno == EINTR) {
   }
   if (waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     throw std::runtime_error(arguments[0] + " failed");
+  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
+}
+
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
 // The bench's clips, made once with the ffmpeg command line (libx264 at its default
@@ -102,40 +112,35 @@ int kitDecodeAll(const std::string& path, unsigned char* rgba) {
 }
 
 // The command line decoding the same clip to RGBA with one thread for decoding and
-// filtering; the null muxer takes the RGBA frames without copying them.
-void cliDecode(const std::string& path, int frames) {
-  run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-threads", "1", "-filter_threads", "1",
-       "-filter_complex_threads", "1", "-i", path, "-frames:v", std::to_string(frames), "-vf", "format=rgba", "-f",
-       "null", "-"});
+// filtering; the null muxer takes the RGBA frames without copying them. Its CPU time.
+double cliDecode(const std::string& path, int frames) {
+  return run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-threads", "1", "-filter_threads", "1",
+              "-filter_complex_threads", "1", "-i", path, "-frames:v", std::to_string(frames), "-vf", "format=rgba",
+              "-f", "null", "-"});
 }
 
+// Both sides are timed in CPU time, which the other work on a shared machine disturbs far
+// less than wall time, and the command line's start-up (a run decoding one frame) is taken
+// out of its time.
 void BM_DecodeThroughputVsFfmpegCli(benchmark::State& state) {
   const std::string path = clips().path("long720.mp4");
   std::unique_ptr<unsigned char[]> rgba(new unsigned char[kFrameBytes + 64]);
   double kit = 0, cli = 0, cliStart = 0;
   int frames = 0;
   for (auto _ : state) {
-    auto start = Clock::now();
+    const double start = threadCpuSeconds();
     frames = kitDecodeAll(path, rgba.get());
-    kit += secondsSince(start);
-
-    start = Clock::now();
-    cliDecode(path, frames);
-    cli += secondsSince(start);
-
-    // The command line's own start-up and opening, taken out below: one frame only.
-    start = Clock::now();
-    cliDecode(path, 1);
-    cliStart += secondsSince(start);
+    kit += threadCpuSeconds() - start;
+    cli += cliDecode(path, frames);
+    cliStart += cliDecode(path, 1);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["frames"] = frames;
   state.counters["kit_fps"] = frames * n / kit;
-  state.counters["cli_fps"] = frames * n / cli;
-  state.counters["cli_fps_without_startup"] = frames * n / (cli - cliStart);
+  state.counters["cli_fps"] = frames * n / (cli - cliStart);
   state.counters["ratio"] = (cli - cliStart) / kit;
 }
-BENCHMARK(BM_DecodeThroughputVsFfmpegCli)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeThroughputVsFfmpegCli)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // --- updatePixels against memcpy ---------------------------------------------------------
 
@@ -188,10 +193,18 @@ double residentMegabytes() {
   return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-double processCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
+// CPU time of every thread of the process but the calling one (which reads it), from the
+// scheduler's nanosecond counters.
+double otherThreadsCpuSeconds() {
+  const std::string self = std::to_string(gettid());
+  long long nanoseconds = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::ifstream schedstat(task.path() / "schedstat");
+    long long onCpu = 0;
+    if (schedstat >> onCpu) nanoseconds += onCpu;
+  }
+  return nanoseconds * 1e-9;
 }
 
 void BM_FiftyPaused720pPlayers(benchmark::State& state) {
@@ -214,18 +227,25 @@ void BM_FiftyPaused720pPlayers(benchmark::State& state) {
     const double openSeconds = secondsSince(openStart);
     const double opened = residentMegabytes();
 
-    // A paused player's thread sleeps: the process's CPU time over a second of waiting.
-    const double cpuBefore = processCpuSeconds();
+    // A paused player's thread sleeps: the decode threads' CPU time over a second of
+    // waiting, once the last of them have settled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double cpuBefore = otherThreadsCpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const double cpuPerSecond = processCpuSeconds() - cpuBefore;
+    const double cpuPerSecond = otherThreadsCpuSeconds() - cpuBefore;
 
     for (auto& player : players) player->updatePixels();  // every buffer read once
     const double read = residentMegabytes();
+    // The loop's step after the frame that read them, then a frame in which none is read.
+    for (int step = 0; step < 2; step++)
+      for (auto& player : players) player->update();
+    const double unread = residentMegabytes();
 
     state.counters["open_ms_per_player"] = openSeconds / 50 * 1000;
     state.counters["rss_MB_per_player"] = (opened - before) / 50;
     state.counters["rss_MB_per_player_after_updatePixels"] = (read - before) / 50;
-    state.counters["cpu_ms_per_s_all_50_paused"] = cpuPerSecond * 1000;
+    state.counters["rss_MB_per_player_a_frame_unread"] = (unread - before) / 50;
+    state.counters["decode_threads_cpu_ms_per_s"] = cpuPerSecond * 1000;
   }
 }
 BENCHMARK(BM_FiftyPaused720pPlayers)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -251,7 +271,7 @@ void BM_FirstFramesAfterPlayAndRestart(benchmark::State& state) {
 
     player.restartMovie();
     start = Clock::now();
-    player.performPendingRestart();  // what the loop's update hook runs
+    player.update();  // what the loop's update hook runs
     restart += secondsSince(start);
   }
   const double n = static_cast<double>(state.iterations());

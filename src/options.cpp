@@ -24,7 +24,6 @@ const ofVec3f kRadioOn(96, 48, 0);
 ofVec3f checkBoxCell(int value) { return ofVec3f(24 * (value + 1), 48, 0); }
 
 constexpr int kRightColumnX = 400;
-constexpr int kRowBackground = 0xFF33CC;
 
 // How each group of rows is drawn: column, title and the label of row i.
 struct GroupLook {
@@ -72,9 +71,9 @@ void keepUnreadable(const std::string& path, const std::string& bytes) {
   ofFile out(copy, ofFile::WriteOnly);
   out << bytes;
   if (out.close()) {
-    std::cout << "warning: " << path << " cannot be read, its content is kept in " << copy << std::endl;
+    std::cout << "warning: " << path << " is not readable XML, its content is kept in " << copy << std::endl;
   } else {
-    std::cout << "warning: " << path << " cannot be read, and its content could not be kept in " << copy
+    std::cout << "warning: " << path << " is not readable XML, and its content could not be kept in " << copy
               << std::endl;
   }
 }
@@ -140,12 +139,12 @@ void c_options::initOptions(ofApp* owner, ofImage texture) {
   nbBlends = kBlendRows;
   nbOthers = kOtherRows;
 
-  struct Group {
+  struct RowsMade {
     c_midiInput** rows;
     int made;
   };
-  const Group groups[5] = {{tracks, kTrackRows}, {effects, kEffectRows}, {presets, kPresetRows},
-                           {blends, kBlendRows}, {others, kOtherRows}};
+  const RowsMade groups[5] = {{tracks, kTrackRows}, {effects, kEffectRows}, {presets, kPresetRows},
+                              {blends, kBlendRows}, {others, kOtherRows}};
   for (int g = 0; g < 5; g++) {
     for (int i = 0; i < groups[g].made; i++) {
       // The last row's label ("toggle active layer" and its note) is the longest.
@@ -196,21 +195,21 @@ void c_options::update() { nbMidiPorts = ofxMidiIn::getNumPorts(); }
 
 // ---- MIDI learn ----
 
+c_options::Group c_options::group(int g) const {
+  switch (g) {
+    case 0: return {tracks, std::clamp(nbTracks, 0, kTrackRows)};
+    case 1: return {effects, std::clamp(nbEffects, 0, kEffectRows)};
+    case 2: return {presets, std::clamp(nbPresets, 0, kPresetRows)};
+    case 3: return {blends, std::clamp(nbBlends, 0, kBlendRows)};
+    default: return {others, std::clamp(nbOthers, 0, kOtherRows)};
+  }
+}
+
 int c_options::rowsInUse(c_midiInput* rows[kRowsMade]) {
-  struct Group {
-    c_midiInput* const* rows;
-    int inUse;
-    int made;
-  };
-  const Group groups[5] = {{tracks, nbTracks, kTrackRows},
-                           {effects, nbEffects, kEffectRows},
-                           {presets, nbPresets, kPresetRows},
-                           {blends, nbBlends, kBlendRows},
-                           {others, nbOthers, kOtherRows}};
   int count = 0;
-  for (const Group& group : groups) {
-    const int n = std::clamp(group.inUse, 0, group.made);
-    for (int i = 0; i < n; i++) rows[count++] = group.rows[i];
+  for (int g = 0; g < 5; g++) {
+    const Group in = group(g);
+    for (int i = 0; i < in.inUse; i++) rows[count++] = in.rows[i];
   }
   return count;
 }
@@ -293,8 +292,8 @@ void c_options::lireMidiXML() {
   setMidiChannel(readInt(xml, "channelIndex[0]"));
   for (int i = 0; i < kTrackRows; i++) tracks[i]->pitch = readInt(xml, "track[" + ofToString(i) + "]");
   for (int i = 0; i < kEffectRows; i++) effects[i]->pitch = readInt(xml, "effect[" + ofToString(i) + "]");
-  for (int i = 0; i < nbPresets; i++) presets[i]->pitch = readInt(xml, "preset[" + ofToString(i) + "]");
-  for (int i = 0; i < nbBlends; i++) blends[i]->pitch = readInt(xml, "blend[" + ofToString(i) + "]");
+  for (int i = 0; i < group(2).inUse; i++) presets[i]->pitch = readInt(xml, "preset[" + ofToString(i) + "]");
+  for (int i = 0; i < group(3).inUse; i++) blends[i]->pitch = readInt(xml, "blend[" + ofToString(i) + "]");
   others[0]->pitch = readInt(xml, "previousTrack[0]");
   others[1]->pitch = readInt(xml, "nextTrack[0]");
   others[2]->pitch = readInt(xml, "toggleActiveLayer[0]");
@@ -319,8 +318,8 @@ void c_options::saveMidiXML() {
   writeElement(file, "channelIndex", midiChannel);
   for (int i = 0; i < kTrackRows; i++) writeElement(file, "track", tracks[i]->pitch);
   for (int i = 0; i < kEffectRows; i++) writeElement(file, "effect", effects[i]->pitch);
-  for (int i = 0; i < nbPresets; i++) writeElement(file, "preset", presets[i]->pitch);
-  for (int i = 0; i < nbBlends; i++) writeElement(file, "blend", blends[i]->pitch);
+  for (int i = 0; i < group(2).inUse; i++) writeElement(file, "preset", presets[i]->pitch);
+  for (int i = 0; i < group(3).inUse; i++) writeElement(file, "blend", blends[i]->pitch);
   writeElement(file, "previousTrack", others[0]->pitch);
   writeElement(file, "nextTrack", others[1]->pitch);
   writeElement(file, "toggleActiveLayer", others[2]->pitch);
@@ -382,15 +381,12 @@ void c_options::drawRightColumn(const ofImage&) {
     btnMidiChannel[i]->draw();
   }
 
-  c_midiInput* const* groups[5] = {tracks, effects, presets, blends, others};
-  const int inUse[5] = {nbTracks, nbEffects, nbPresets, nbBlends, nbOthers};
-  const int made[5] = {kTrackRows, kEffectRows, kPresetRows, kBlendRows, kOtherRows};
   for (int g = 0; g < 5; g++) {
     const GroupLook& look = kGroupLooks[g];
     app->ttf->texte(look.title, look.x, 100, app->colorWhite, 0);
-    const int n = std::clamp(inUse[g], 0, made[g]);
-    for (int i = 0; i < n; i++) {
-      c_midiInput* row = groups[g][i];
+    const Group in = group(g);
+    for (int i = 0; i < in.inUse; i++) {
+      c_midiInput* row = in.rows[i];
       if (look.name != nullptr) {
         labelScratch = look.name;
         appendInt(labelScratch, i + 1);

@@ -98,6 +98,13 @@ public:
   c_midiInput* others[kOtherRows] = {};
 
 private:
+  // Group g (0 track, 1 effect, 2 preset, 3 blend, 4 other): its rows and how many of
+  // them are in use.
+  struct Group {
+    c_midiInput* const* rows;
+    int inUse;
+  };
+  Group group(int g) const;
   // The rows in use, group by group (track, effect, preset, blend, other) and by index:
   // the order of the learn, the clearing and the conflict marking. Returns their count.
   int rowsInUse(c_midiInput* rows[kRowsMade]);

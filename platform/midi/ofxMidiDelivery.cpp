@@ -25,6 +25,7 @@ std::uint64_t ofxMidiDelivery::begin(int port) {
 
 ofxMidiDelivery::CallCount ofxMidiDelivery::end() {
   std::lock_guard<std::mutex> lock(mutex_);
+  queue_.clear();
   current_ = 0;
   port_ = -1;
   return started_;

@@ -13,9 +13,12 @@ constexpr const char* kModule = "ofxMidiIn";
 constexpr const char* kInputPortName = "ofxMidiIn Input";
 
 // What RtMidi's callback needs to file a message under the connection it belongs to.
+// Written before the port opens and read on the MIDI system's thread; libjack's and
+// ALSA's own synchronisation orders the two, but it is invisible to a race detector,
+// hence the atomics.
 struct Connection {
-  ofxMidiDelivery* delivery;
-  std::uint64_t id;
+  std::atomic<ofxMidiDelivery*> delivery{nullptr};
+  std::atomic<std::uint64_t> id{0};
 };
 
 // Runs on the MIDI system's thread. Nothing may unwind into libjack or ALSA, so a
@@ -23,7 +26,8 @@ struct Connection {
 void onRtMidiMessage(double deltatime, std::vector<unsigned char>* bytes, void* user) {
   const auto* connection = static_cast<const Connection*>(user);
   try {
-    connection->delivery->push(connection->id, *bytes, deltatime);
+    connection->delivery.load(std::memory_order_acquire)
+        ->push(connection->id.load(std::memory_order_acquire), *bytes, deltatime);
   } catch (...) {
   }
 }
@@ -79,7 +83,8 @@ bool ofxMidiIn::Impl::openLocked(unsigned int portNumber) {
   if (!input) return false;
 
   auto opened = std::make_unique<OpenPort>();
-  opened->connection = Connection{&delivery, delivery.begin(static_cast<int>(portNumber))};
+  opened->connection.id.store(delivery.begin(static_cast<int>(portNumber)), std::memory_order_release);
+  opened->connection.delivery.store(&delivery, std::memory_order_release);
   opened->input = std::move(input);
   try {
     RtMidiIn& rtmidi = opened->input->rtmidi();

@@ -4,13 +4,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include "ofAppRunner.h"
 #include "ofUtils.h"
 #include "ofxOMXClipDecoder.h"
+#include "ofxOMXPixelBuffer.h"
 #include "ofxOMXRgbaConverter.h"
 
 extern "C" {
@@ -20,14 +21,6 @@ extern "C" {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Pixel buffers come from calloc: they read as black from the start, and the system
-// commits their pages only once they are written, so the buffer of a paused clip whose
-// pixels nobody reads (most clips of a mix) costs no memory.
-struct FreeDeleter {
-  void operator()(unsigned char* p) const { std::free(p); }
-};
-using PixelBuffer = std::unique_ptr<unsigned char[], FreeDeleter>;
 
 struct FrameDeleter {
   void operator()(AVFrame* frame) const { av_frame_free(&frame); }
@@ -62,6 +55,7 @@ struct ofxOMXPlayer::Impl {
   void setPaused(bool pause);
   bool isPaused() const;
   void copyFrame();
+  void releaseUnreadPixels();
 
   const ofxOMXPlayerSettings settings;
   int width = 0;
@@ -69,7 +63,11 @@ struct ofxOMXPlayer::Impl {
   int totalFrames = 0;  // taken at opening: a reopening decoder must not change it under a reader
   size_t frameBytes = 0;
   Clock::duration period{};
-  PixelBuffer pixels;  // the program's copy: main thread only
+  // The program's copy, and whether updatePixels wrote it since the last update step
+  // (main thread only).
+  ofxOMXPixelBuffer pixels;
+  bool pixelsRefreshed = false;
+  bool pixelsCommitted = false;
 
   std::mutex decoderMutex;
   ofxOMXClipDecoder decoder;
@@ -78,7 +76,7 @@ struct ofxOMXPlayer::Impl {
   mutable std::mutex stateMutex;
   std::condition_variable wake;
   ofxOMXRgbaConverter converter;
-  PixelBuffer staging;  // the frame on show, RGBA
+  ofxOMXPixelBuffer staging;  // the frame on show, RGBA
   bool paused = false;
   bool stopping = false;
   bool ended = false;      // the stream gave no further frame (looping off, or broken)
@@ -97,10 +95,8 @@ bool ofxOMXPlayer::Impl::open(const std::string& path) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
   totalFrames = decoder.totalFrames();
   frameBytes = static_cast<size_t>(width) * height * 4;
-  staging.reset(static_cast<unsigned char*>(std::calloc(frameBytes + kConverterSlack, 1)));
-  pixels.reset(static_cast<unsigned char*>(std::calloc(frameBytes, 1)));
-  if (!staging || !pixels) return false;
-  if (!converter.convert(firstFrame.get(), staging.get(), width, height)) return false;
+  if (!staging.allocate(frameBytes + kConverterSlack) || !pixels.allocate(frameBytes)) return false;
+  if (!converter.convert(firstFrame.get(), staging.data(), width, height)) return false;
   av_frame_unref(firstFrame.get());
   period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / decoder.frameRate()));
   due = Clock::now() + period;
@@ -161,7 +157,7 @@ void ofxOMXPlayer::Impl::run() {
     }
 
     if (wake.wait_until(state, due, [&] { return stopping || paused || epoch != nextEpoch; })) continue;
-    if (converter.convert(next.get(), staging.get(), width, height))
+    if (converter.convert(next.get(), staging.data(), width, height))
       frameIndex = nextLoops ? 0 : frameIndex.load() + 1;
     haveNext = false;
     // Late frames are shown as soon as they are decoded, without a burst to catch up.
@@ -174,7 +170,7 @@ void ofxOMXPlayer::Impl::restart() {
   const bool decoded = decoder.rewind() && decoder.decodeNext(firstFrame.get());
   std::lock_guard<std::mutex> lock(stateMutex);
   ++epoch;
-  if (decoded && converter.convert(firstFrame.get(), staging.get(), width, height)) {
+  if (decoded && converter.convert(firstFrame.get(), staging.data(), width, height)) {
     frameIndex = 0;
     ended = false;
   } else {
@@ -199,8 +195,23 @@ bool ofxOMXPlayer::Impl::isPaused() const {
 }
 
 void ofxOMXPlayer::Impl::copyFrame() {
-  std::lock_guard<std::mutex> lock(stateMutex);
-  std::memcpy(pixels.get(), staging.get(), frameBytes);
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    std::memcpy(pixels.data(), staging.data(), frameBytes);
+  }
+  pixelsRefreshed = true;
+  pixelsCommitted = true;
+}
+
+// A mix keeps every clip open but reads only the one or two on its layers: the buffer of
+// a clip nobody read during the last frame goes back to the system until the next
+// updatePixels fills it again. The frame itself stays in the staging buffer.
+void ofxOMXPlayer::Impl::releaseUnreadPixels() {
+  if (pixelsCommitted && !pixelsRefreshed) {
+    pixels.release();
+    pixelsCommitted = false;
+  }
+  pixelsRefreshed = false;
 }
 
 ofxOMXPlayer::ofxOMXPlayer() = default;
@@ -211,9 +222,13 @@ bool ofxOMXPlayer::setup(ofxOMXPlayerSettings settings) {
   close();
   auto impl = std::make_unique<Impl>(settings);
   if (!impl->open(ofToDataPath(settings.videoPath))) return false;
-  impl->start();
+  try {
+    impl->start();
+  } catch (const std::system_error&) {
+    return false;  // the system would not give the clip a thread
+  }
   impl_ = std::move(impl);
-  ofAddUpdateHook(this, [this] { performPendingRestart(); });
+  ofAddUpdateHook(this, [this] { update(); });
   return true;
 }
 
@@ -233,15 +248,17 @@ void ofxOMXPlayer::restartMovie() {
   if (impl_) impl_->restartPending = true;
 }
 
-void ofxOMXPlayer::performPendingRestart() {
-  if (impl_ && impl_->restartPending.exchange(false)) impl_->restart();
+void ofxOMXPlayer::update() {
+  if (!impl_) return;
+  if (impl_->restartPending.exchange(false)) impl_->restart();
+  impl_->releaseUnreadPixels();
 }
 
 void ofxOMXPlayer::updatePixels() {
   if (impl_) impl_->copyFrame();
 }
 
-unsigned char* ofxOMXPlayer::getPixels() { return impl_ ? impl_->pixels.get() : nullptr; }
+unsigned char* ofxOMXPlayer::getPixels() { return impl_ ? impl_->pixels.data() : nullptr; }
 
 void ofxOMXPlayer::close() {
   if (!impl_) return;

@@ -45,21 +45,24 @@ public:
   // a raw .h264 stream does. 0 with no clip.
   int getTotalNumFrames() const;
 
-  // A request, performed at the next update of the main loop, right after the app's own
-  // update: the clip goes back to its first frame and plays. Dropped by close().
+  // A request, performed at the player's next update: the clip goes back to its first
+  // frame and plays. Dropped by close().
   void restartMovie();
-  // Performs a pending restart now, and does nothing when none is pending. The main loop
-  // calls this through the update hook that setup registers; code that runs without the
-  // loop (tests, tools) may call it itself. Main thread. It returns with the first frame
-  // decoded and on show, so the next updatePixels reads it.
-  void performPendingRestart();
+  // The player's per-frame step. The main loop runs it through the update hook that setup
+  // registers, right after the app's own update; code that runs without the loop (tests,
+  // tools) may call it itself. Main thread. It performs a pending restart, returning with
+  // the first frame decoded and on show so that the next updatePixels reads it, and gives
+  // the pages of the pixel buffer back to the system when updatePixels was not called
+  // since the previous step (the buffer then reads as black until the next updatePixels).
+  void update();
 
   // Copies the frame on show into the player's own pixel buffer, on every call, playing
   // or paused, so that whatever the program changed in the buffer since is overwritten.
   // The frame was converted to RGBA once when it was decoded: this is a plain copy.
   void updatePixels();
   // The player's own buffer: width x height x 4 bytes, RGBA, rows of width x 4, top row
-  // first. Writable. Valid from a successful setup until close; null with no clip.
+  // first. Writable. Valid from a successful setup until close (black before the first
+  // updatePixels); null with no clip.
   unsigned char* getPixels();
 
   // Stops and joins the decode thread, drops a pending restart and releases the

@@ -168,7 +168,7 @@ TEST_F(MovieTest, OpensPausedAtTheFirstUpdateAndPlaysPausesRewindsAndCloses) {
 
   movie.rewind();
   EXPECT_EQ(movie.getCurrentFrame(), frame);  // performed at the player's next update
-  movie.player->performPendingRestart();
+  movie.player->update();
   EXPECT_FALSE(movie.player->isPaused());
   movie.pause();
   EXPECT_EQ(movie.getCurrentFrame(), 0);

@@ -47,7 +47,9 @@ protected:
     clips = new TestClips;
     clips->numbered("numbered.mp4", 160, 90, kFrames, 20);
     clips->numbered("numbered.h264", 160, 90, kFrames, 20);
+    // Five frames a second: slow enough that polling sees every frame of these.
     clips->numbered("slow.mp4", 160, 90, kFrames, 5);
+    clips->numbered("slow.h264", 160, 90, kFrames, 5);
   }
   static void TearDownTestSuite() {
     delete clips;
@@ -128,7 +130,7 @@ TEST_F(PlayerTest, RefusesFilesItCannotPlayQuietlyAndStaysUsable) {
     // The program never drives a player that failed, but doing so must be harmless.
     player.setPaused(false);
     player.restartMovie();
-    player.performPendingRestart();
+    player.update();
     player.updatePixels();
     EXPECT_EQ(player.getCurrentFrame(), 0);
     // A failed setup leaves nothing behind that would spoil the next one.
@@ -185,7 +187,7 @@ TEST_F(PlayerTest, PlaysOnAndPauseHoldsTheFrame) {
 }
 
 TEST_F(PlayerTest, LoopsToTheFirstFrameWithTheCounter) {
-  for (const char* name : {"numbered.mp4", "numbered.h264"}) {
+  for (const char* name : {"slow.mp4", "slow.h264"}) {
     SCOPED_TRACE(name);
     ofxOMXPlayer player;
     ASSERT_TRUE(player.setup(settingsFor(clips->path(name))));
@@ -225,7 +227,7 @@ TEST_F(PlayerTest, RestartWaitsForTheUpdateThenPlaysFromTheFirstFrame) {
   EXPECT_EQ(player.getCurrentFrame(), before);  // only a request so far
   EXPECT_TRUE(player.isPaused());
 
-  player.performPendingRestart();
+  player.update();
   player.updatePixels();
   EXPECT_FALSE(player.isPaused());
   EXPECT_EQ(player.getCurrentFrame(), 0);
@@ -235,7 +237,7 @@ TEST_F(PlayerTest, RestartWaitsForTheUpdateThenPlaysFromTheFirstFrame) {
   // A second call without a new request does nothing.
   player.setPaused(true);
   const int now = player.getCurrentFrame();
-  player.performPendingRestart();
+  player.update();
   EXPECT_EQ(player.getCurrentFrame(), now);
   EXPECT_TRUE(player.isPaused());
 }
@@ -250,6 +252,22 @@ TEST_F(PlayerTest, UpdatePixelsRewritesWhatTheProgramChanged) {
     unsigned char* pixels = player.getPixels();
     for (int i = 0; i < 160 * 90 * 4; i++) pixels[i] = static_cast<unsigned char>(255 - pixels[i]);  // invert
   }
+}
+
+TEST_F(PlayerTest, BufferReadThisFrameSurvivesTheUpdateAndAnUnreadOneIsRefilledOnTheNextRead) {
+  ofxOMXPlayer player;
+  ASSERT_TRUE(player.setup(settingsFor(clips->path("numbered.mp4"))));
+  player.setPaused(true);
+  unsigned char* pixels = player.getPixels();
+  player.updatePixels();
+  player.update();  // the loop's step comes between the app's update and its drawing
+  EXPECT_TRUE(showsNumberedFrame(pixels, 160, 90, 0));
+
+  player.update();  // a whole frame without updatePixels: the pages went back
+  EXPECT_EQ(player.getPixels(), pixels);
+  EXPECT_EQ(pixels[0] | pixels[1] | pixels[2] | pixels[3], 0);
+  player.updatePixels();
+  EXPECT_TRUE(showsNumberedFrame(pixels, 160, 90, 0));
 }
 
 // The loop the program runs: the kit's hook performs the restart after the app's update.
@@ -323,7 +341,7 @@ TEST_F(PlayerTest, ControlFromAnotherThreadWhileFramesAreRead) {
     done = true;
   });
   while (!done) {
-    player.performPendingRestart();
+    player.update();
     player.updatePixels();
     const unsigned char* pixels = player.getPixels();
     const int shown = numberedFrameShown(pixels);

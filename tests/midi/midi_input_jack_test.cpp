@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include "jack_server.h"
 #include "ofxMidi.h"
@@ -46,33 +47,80 @@ int waitForPort(const std::string& name) {
   return index;
 }
 
-// Keeps every message that reaches it and the threads it was called on.
+// The message a test sends to learn that a connection carries messages (see
+// pingThrough); never part of what a test checks.
+const Bytes kPing = {0x90, 0, 0};
+
+// Keeps every message that reaches it, apart from pings, which it only counts, and the
+// threads it was called on.
 class Recorder : public ofxMidiListener {
 public:
   void newMidiMessage(ofxMidiMessage& message) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    messages_.push_back(message);
     threads_.insert(std::this_thread::get_id());
+    if (message.bytes == kPing) {
+      ++pings_;
+    } else {
+      messages_.push_back(message);
+    }
   }
-  std::vector<ofxMidiMessage> messages() const {
+  // The messages kept so far, which are forgotten.
+  std::vector<ofxMidiMessage> take() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return messages_;
+    return std::exchange(messages_, {});
+  }
+  int pings() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pings_;
   }
   std::set<std::thread::id> threads() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return threads_;
   }
-  bool waitFor(size_t count) const { return eventually([&] { return messages().size() >= count; }); }
 
 private:
   mutable std::mutex mutex_;
   std::vector<ofxMidiMessage> messages_;
+  int pings_ = 0;
   std::set<std::thread::id> threads_;
 };
 
-std::vector<Bytes> bytesOf(const std::vector<ofxMidiMessage>& messages, size_t from = 0) {
+// Pings until a new ping has reached every recorder. After an openPort this tells that
+// JACK's graph has taken the connection in; after other messages, that they have all
+// arrived (each connection delivers in order).
+bool pingThrough(JackMidiSender& sender, const std::vector<Recorder*>& recorders) {
+  std::vector<int> before;
+  for (const Recorder* recorder : recorders) before.push_back(recorder->pings());
+  return eventually([&] {
+    bool heard = true;
+    for (size_t i = 0; i < recorders.size(); ++i) heard = heard && recorders[i]->pings() > before[i];
+    if (!heard) sender.send(kPing);
+    return heard;
+  });
+}
+
+// Sends `messages` and returns what each recorder received of them. JACK drops a period
+// of messages for a client that was late (an xrun): on a busy machine that can happen
+// during any exchange and says nothing of the kit, so an exchange that met one is
+// made again.
+std::vector<std::vector<ofxMidiMessage>> exchange(JackMidiSender& sender, const std::vector<Bytes>& messages,
+                                                  const std::vector<Recorder*>& recorders) {
+  constexpr int kTries = 5;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    const int xruns = sender.xruns();
+    for (const Bytes& message : messages) sender.send(message);
+    if (!pingThrough(sender, recorders)) break;
+    std::vector<std::vector<ofxMidiMessage>> received;
+    for (Recorder* recorder : recorders) received.push_back(recorder->take());
+    if (sender.xruns() == xruns) return received;
+  }
+  ADD_FAILURE() << "no exchange went through without an xrun";
+  return std::vector<std::vector<ofxMidiMessage>>(recorders.size());
+}
+
+std::vector<Bytes> bytesOf(const std::vector<ofxMidiMessage>& messages) {
   std::vector<Bytes> bytes;
-  for (size_t i = from; i < messages.size(); ++i) bytes.push_back(messages[i].bytes);
+  for (const ofxMidiMessage& message : messages) bytes.push_back(message.bytes);
   return bytes;
 }
 
@@ -123,8 +171,8 @@ TEST_F(MidiInputOverJack, PortListFollowsTheServersPorts) {
   EXPECT_GE(indexOf(ofxMidiIn::getPortList(), keys_.portName()), 0);
 }
 
-// A message written by another port one period before the message of the port opened
-// would arrive first if that port were connected too.
+// A message written by another port before the exchange would arrive first if that
+// port were connected too.
 TEST_F(MidiInputOverJack, OpensThePortAtItsListedIndexAndOnlyThatOne) {
   JackMidiSender pads("corvanel-pads");
   const int keys = waitForPort(keys_.portName());
@@ -138,27 +186,26 @@ TEST_F(MidiInputOverJack, OpensThePortAtItsListedIndexAndOnlyThatOne) {
   ASSERT_TRUE(input.openPort(padsIndex));
   EXPECT_TRUE(input.isOpen());
   EXPECT_EQ(input.getPort(), padsIndex);
+  ASSERT_TRUE(pingThrough(pads, {&recorder}));
   keys_.send({0x90, 1, 1});
   ASSERT_TRUE(keys_.waitUntilWritten(kPatience));
-  pads.send({0x90, 2, 2});
-  ASSERT_TRUE(recorder.waitFor(1));
-  EXPECT_EQ(recorder.messages()[0].bytes, (Bytes{0x90, 2, 2}));
-  EXPECT_EQ(recorder.messages()[0].portNum, padsIndex);
+  std::vector<ofxMidiMessage> received = exchange(pads, {{0x90, 2, 2}}, {&recorder})[0];
+  EXPECT_EQ(bytesOf(received), (std::vector<Bytes>{{0x90, 2, 2}}));
+  for (const ofxMidiMessage& message : received) EXPECT_EQ(message.portNum, padsIndex);
 
   // Opening another port leaves the first one.
   ASSERT_TRUE(input.openPort(keys));
   EXPECT_EQ(input.getPort(), keys);
+  ASSERT_TRUE(pingThrough(keys_, {&recorder}));
   pads.send({0x90, 3, 3});
   ASSERT_TRUE(pads.waitUntilWritten(kPatience));
-  keys_.send({0x90, 4, 4});
-  ASSERT_TRUE(recorder.waitFor(2));
-  EXPECT_EQ(recorder.messages()[1].bytes, (Bytes{0x90, 4, 4}));
+  EXPECT_EQ(bytesOf(exchange(keys_, {{0x90, 4, 4}}, {&recorder})[0]), (std::vector<Bytes>{{0x90, 4, 4}}));
 
   // Reopening the port already open works.
   ASSERT_TRUE(input.openPort(keys));
-  keys_.send({0x90, 5, 5});
-  ASSERT_TRUE(recorder.waitFor(3));
-  EXPECT_EQ(recorder.messages()[2].bytes, (Bytes{0x90, 5, 5}));
+  EXPECT_EQ(input.getPort(), keys);
+  ASSERT_TRUE(pingThrough(keys_, {&recorder}));
+  EXPECT_EQ(bytesOf(exchange(keys_, {{0x90, 5, 5}}, {&recorder})[0]), (std::vector<Bytes>{{0x90, 5, 5}}));
 }
 
 TEST_F(MidiInputOverJack, BurstArrivesWholeAndInOrderOnTheKitsThread) {
@@ -172,26 +219,25 @@ TEST_F(MidiInputOverJack, BurstArrivesWholeAndInOrderOnTheKitsThread) {
   input.addListener(&addedTwice);
   input.addListener(&addedOnce);
   ASSERT_TRUE(input.openPort(keys));
+  ASSERT_TRUE(pingThrough(keys_, {&addedTwice, &addedOnce}));
 
   const std::vector<Bytes> burst = variedBurst(2000);
-  for (const Bytes& message : burst) keys_.send(message);
-
-  for (const Recorder* recorder : {&addedTwice, &addedOnce}) {
-    SCOPED_TRACE(recorder == &addedTwice ? "listener added twice" : "listener added once");
-    ASSERT_TRUE(recorder->waitFor(burst.size()));
-    const std::vector<ofxMidiMessage> received = recorder->messages();
-    ASSERT_EQ(received.size(), burst.size());
+  const std::vector<std::vector<ofxMidiMessage>> received = exchange(keys_, burst, {&addedTwice, &addedOnce});
+  for (size_t r = 0; r < received.size(); ++r) {
+    SCOPED_TRACE(r == 0 ? "listener added twice" : "listener added once");
+    ASSERT_EQ(received[r].size(), burst.size());
     for (size_t i = 0; i < burst.size(); ++i) {
-      ASSERT_EQ(received[i].bytes, burst[i]) << "message " << i;
-      ASSERT_EQ(received[i].portNum, keys) << "message " << i;
+      ASSERT_EQ(received[r][i].bytes, burst[i]) << "message " << i;
+      ASSERT_EQ(received[r][i].portNum, keys) << "message " << i;
     }
+  }
+  for (const Recorder* recorder : {&addedTwice, &addedOnce}) {
     const std::set<std::thread::id> threads = recorder->threads();
     EXPECT_FALSE(threads.empty());
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
   }
 }
 
-// The note closes each round: what was not dropped before it has arrived by then.
 TEST_F(MidiInputOverJack, IgnoreTypesDropsTheKindsAskedFor) {
   const Bytes sysex = {0xF0, 0x7D, 0x01, 0x02, 0xF7}, clock = {0xF8}, sensing = {0xFE}, note = {0x90, 60, 100};
   struct Round {
@@ -213,16 +259,12 @@ TEST_F(MidiInputOverJack, IgnoreTypesDropsTheKindsAskedFor) {
   ofxMidiIn input;
   input.addListener(&recorder);
   ASSERT_TRUE(input.openPort(keys));
+  ASSERT_TRUE(pingThrough(keys_, {&recorder}));
 
-  size_t before = 0;
   for (const Round& round : rounds) {
     SCOPED_TRACE(round.name);
     if (round.ignore) input.ignoreTypes((*round.ignore)[0], (*round.ignore)[1], (*round.ignore)[2]);
-    for (const Bytes& message : {sysex, clock, sensing, note}) keys_.send(message);
-    ASSERT_TRUE(recorder.waitFor(before + round.expected.size()));
-    const std::vector<ofxMidiMessage> received = recorder.messages();
-    EXPECT_EQ(bytesOf(received, before), round.expected);
-    before = received.size();
+    EXPECT_EQ(bytesOf(exchange(keys_, {sysex, clock, sensing, note}, {&recorder})[0]), round.expected);
   }
 }
 
@@ -242,13 +284,16 @@ TEST_F(MidiInputOverJack, OpeningAPortNotPresentFailsAndLeavesNoneOpen) {
     EXPECT_EQ(input.getPort(), -1);
   }
 
-  // The port open before the failed attempt no longer delivers.
-  keys_.send({0x90, 1, 1});
-  ASSERT_TRUE(keys_.waitUntilWritten(kPatience));
-  ASSERT_TRUE(input.openPort(keys));
-  keys_.send({0x90, 2, 2});
-  ASSERT_TRUE(recorder.waitFor(1));
-  EXPECT_EQ(recorder.messages()[0].bytes, (Bytes{0x90, 2, 2}));
+  // The port that was open before the failed attempt delivers nothing any more: a
+  // second input on it hears what would have reached the first.
+  Recorder witness;
+  ofxMidiIn second;
+  second.addListener(&witness);
+  ASSERT_TRUE(second.openPort(keys));
+  ASSERT_TRUE(pingThrough(keys_, {&witness}));
+  exchange(keys_, {{0x90, 1, 1}}, {&witness});
+  EXPECT_TRUE(recorder.take().empty());
+  EXPECT_EQ(recorder.pings(), 0);
 }
 
 // Slow on purpose, so that messages queue up behind it; one call, the 20th, lasts

@@ -71,7 +71,8 @@ JackMidiSender::JackMidiSender(const std::string& clientName, std::size_t messag
   client_ = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
   if (client_ == nullptr) throw std::runtime_error("JackMidiSender: no JACK server answers");
   port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-  if (port_ == nullptr || jack_set_process_callback(client_, process, this) != 0 || jack_activate(client_) != 0) {
+  if (port_ == nullptr || jack_set_process_callback(client_, process, this) != 0 ||
+      jack_set_xrun_callback(client_, onXrun, this) != 0 || jack_activate(client_) != 0) {
     jack_client_close(client_);
     throw std::runtime_error("JackMidiSender: cannot make the output port");
   }
@@ -88,6 +89,11 @@ void JackMidiSender::send(std::vector<unsigned char> message) {
 bool JackMidiSender::waitUntilWritten(std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   return written_.wait_for(lock, timeout, [this] { return pending_.empty(); });
+}
+
+int JackMidiSender::onXrun(void* self) {
+  ++static_cast<JackMidiSender*>(self)->xruns_;
+  return 0;
 }
 
 // JACK's real-time thread, once per period. The buffer must be cleared every period,

@@ -4,6 +4,7 @@
 // Every JACK client made on a server must be closed before that server stops: libjack
 // crashes when a client of a vanished server is closed.
 #include <jack/jack.h>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -39,8 +40,11 @@ private:
 
 // A client of the default server with one MIDI output port. It writes whole messages in
 // the order sent, as many per period as the port's buffer holds (at most
-// `messagesPerPeriod`), and keeps the rest for the next periods: a burst arrives whole.
-// (RtMidi's JACK output silently drops what does not fit in its ring buffer.)
+// `messagesPerPeriod`), and keeps the rest for the next periods, so a burst leaves it
+// whole (RtMidi's JACK output silently drops what does not fit in its ring buffer).
+// Two things JACK itself does that a test must allow for: a new connection to the port
+// carries messages only from the period after it was made (JACK changes its graph
+// between periods), and an xrun (below) loses a period's messages.
 class JackMidiSender {
 public:
   // Throws std::runtime_error when no server answers or the port cannot be made.
@@ -56,8 +60,14 @@ public:
   // Waits at most `timeout` until everything sent so far has been written to the port.
   bool waitUntilWritten(std::chrono::milliseconds timeout);
 
+  // The server's xruns seen so far: periods in which some client did not finish in
+  // time. JACK drops the MIDI of such a period for the late client, so a test that
+  // must see every message can only judge a burst during which this did not change.
+  int xruns() const { return xruns_; }
+
 private:
   static int process(jack_nframes_t frames, void* self);
+  static int onXrun(void* self);
 
   const std::size_t messagesPerPeriod_;
   jack_client_t* client_ = nullptr;
@@ -66,4 +76,5 @@ private:
   std::mutex mutex_;
   std::condition_variable written_;
   std::deque<std::vector<unsigned char>> pending_;
+  std::atomic<int> xruns_{0};
 };

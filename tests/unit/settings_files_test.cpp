@@ -2,15 +2,14 @@
 // leaving the settings screen writes, on a temporary data folder with no MIDI port.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app_harness.h"
@@ -255,7 +254,7 @@ TEST_F(SettingsFiles, AFileThatDoesNotParseIsKeptUnderAnotherNameBeforeTheDefaul
       EXPECT_EQ(read(c.file), bytes);  // untouched until the screen is left
       const std::string copy = c.file + (bytes == first ? ".unreadable" : ".unreadable.1");
       EXPECT_EQ(linesMentioning(out, ".unreadable"),
-                std::vector<std::string>{"warning: " + c.file + " cannot be read, its content is kept in " + copy});
+                std::vector<std::string>{"warning: " + c.file + " is not readable XML, its content is kept in " + copy});
       visitSettings();
     }
     // The earlier copy was not overwritten, and the saves replaced the file itself.
@@ -287,37 +286,54 @@ TEST_F(SettingsFiles, ASaveThatFailsIsReportedAndTheValuesStay) {
   EXPECT_NE(read("userdata/midi.xml").find("<track>40</track>"), std::string::npos);
 }
 
-// A process killed at any moment of its saves leaves each file whole: the old content
-// or the new one, never a mixture or a cut.
-TEST_F(SettingsFiles, AKillDuringSavesLeavesTheOldOrTheNewFileWhole) {
+// A process that dies in the middle of writing a file (here: killed by the file size
+// limit) leaves that file as it was and the files already saved whole.
+TEST_F(SettingsFiles, ACrashInTheMiddleOfASaveLeavesTheOldOrTheNewFileWhole) {
   c_options* o = app->options;
-  o->exit();
-  const std::string oldSettings = read("userdata/settings.xml"), oldMidi = read("userdata/midi.xml");
-  o->displayFramerate = 1;
-  for (c_midiInput* row : o->tracks) row->pitch = 77;
+  auto setValues = [&](int v) {
+    o->displayFramerate = v;
+    for (c_midiInput* row : o->tracks) row->pitch = v ? 77 : 0;
+  };
+  setValues(1);
   o->exit();
   const std::string newSettings = read("userdata/settings.xml"), newMidi = read("userdata/midi.xml");
-  ASSERT_NE(oldSettings, newSettings);
-  ASSERT_NE(oldMidi, newMidi);
+  setValues(0);
+  o->exit();
+  const std::string oldSettings = read("userdata/settings.xml"), oldMidi = read("userdata/midi.xml");
+  ASSERT_LT(100u, newSettings.size());
+  ASSERT_LT(newSettings.size(), 400u);
+  ASSERT_LT(400u, newMidi.size());
 
-  for (int attempt = 0; attempt < 20; attempt++) {
-    SCOPED_TRACE(attempt);
+  struct Case {
+    rlim_t limit;  // bytes any one file may reach
+    bool killed;
+    const std::string &settings, &midi;
+  } cases[] = {
+      {100, true, oldSettings, oldMidi},   // dies writing the settings
+      {400, true, newSettings, oldMidi},   // dies writing the mapping
+      {RLIM_INFINITY, false, newSettings, newMidi},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    o->exit();  // the old values in both files
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      for (int i = 0;; i++) {
-        o->displayFramerate = i % 2;
-        for (c_midiInput* row : o->tracks) row->pitch = i % 2 ? 77 : 0;
-        o->exit();
-      }
+      rlimit noCore{0, 0}, size{c.limit, c.limit};
+      if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(2);
+      setValues(1);
+      o->exit();
+      _exit(0);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(500 + 731 * attempt));
-    kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    const std::string settings = read("userdata/settings.xml"), midi = read("userdata/midi.xml");
-    EXPECT_TRUE(settings == oldSettings || settings == newSettings) << settings;
-    EXPECT_TRUE(midi == oldMidi || midi == newMidi) << midi;
+    if (c.killed) {
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(read("userdata/settings.xml"), c.settings);
+    EXPECT_EQ(read("userdata/midi.xml"), c.midi);
   }
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+// A block of pixel memory mapped straight from the system rather than the heap: it reads
+// as zero (black) from the start, its pages are committed only once written, and they
+// can be given back without moving or freeing the block. Frame buffers are large and
+// there may be fifty players open, most of them paused and never read.
+#include <cstddef>
+
+class ofxOMXPixelBuffer {
+public:
+  ofxOMXPixelBuffer() = default;
+  ~ofxOMXPixelBuffer();
+  ofxOMXPixelBuffer(const ofxOMXPixelBuffer&) = delete;
+  ofxOMXPixelBuffer& operator=(const ofxOMXPixelBuffer&) = delete;
+
+  // A zeroed block of at least bytes bytes; false when the system refuses it.
+  bool allocate(size_t bytes);
+  unsigned char* data() const { return data_; }
+  // Gives the pages back to the system: the block stays valid and reads as zero until
+  // written again.
+  void release();
+
+private:
+  unsigned char* data_ = nullptr;
+  size_t mapped_ = 0;
+};
