@@ -238,7 +238,7 @@ int ofRunApp(ofBaseApp* app) {
 
     // Pace by our own clock: vsync may not block (virtual displays) or may run faster.
     const auto period = std::chrono::duration_cast<clock::duration>(
-        std::chrono::duration<double>(1.0 / std::max(1, frameRate)));
+        std::chrono::duration<double>(1.0 / frameRate));
     deadline += period;
     now = clock::now();
     if (deadline < now - period) deadline = now;  // fell behind: do not try to catch up
@@ -251,7 +251,10 @@ int ofRunApp(ofBaseApp* app) {
   return status;
 }
 
-void ofSetFrameRate(int fps) { frameRate = fps; }
+void ofSetFrameRate(int fps) {
+  // A rate of 0 or below has no meaning for the pacing: the loop keeps the one it has.
+  if (fps > 0) frameRate = fps;
+}
 
 float ofGetFrameRate() {
   double total = 0;

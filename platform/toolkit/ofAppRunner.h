@@ -11,6 +11,7 @@ void ofSetupOpenGL(int width, int height, ofWindowMode mode);
 // termination signal, then deletes the app. Returns the status given to ofExit.
 int ofRunApp(ofBaseApp* app);
 
+// Frames per second the loop keeps; 0 or below leaves the rate unchanged.
 void ofSetFrameRate(int fps);
 float ofGetFrameRate();
 // Asks for vertical sync; the loop paces frames by its own clock either way.

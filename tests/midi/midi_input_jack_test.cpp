@@ -156,7 +156,7 @@ std::vector<Bytes> variedBurst(int count) {
 class MidiInputOverJack : public ::testing::Test {
 protected:
   JackServer server_;
-  JackMidiSender keys_{"corvanel-keys"};
+  JackMidiSender keys_{"corvanel-keys", 32};
 };
 
 TEST_F(MidiInputOverJack, PortListFollowsTheServersPorts) {
