@@ -28,8 +28,9 @@ constexpr const char* kListerName = "ofxMidiIn Client";
 constexpr unsigned kRtMidiQueueSize = 8192;
 // Trying to reach a JACK server that is not running costs a few milliseconds (libjack
 // starts a thread and sets up shared memory each time). The port list is asked for
-// every frame, so while no server answers the list looks again at most this often.
-constexpr std::chrono::milliseconds kJackRetryInterval{1000};
+// every frame, so while no server answers (or no ALSA client can be made) the list
+// tries again at most this often.
+constexpr std::chrono::milliseconds kRetryInterval{1000};
 
 enum class System { Alsa, Jack };
 
@@ -113,7 +114,7 @@ Backend& backend() {
 bool tryNow(Backend& b, bool throttled) {
   const Clock::time_point now = Clock::now();
   if (throttled && now < b.nextTry) return false;
-  b.nextTry = now + kJackRetryInterval;
+  b.nextTry = now + kRetryInterval;
   return true;
 }
 

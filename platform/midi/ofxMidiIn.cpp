@@ -1,6 +1,7 @@
 #include "ofxMidiIn.h"
 #include <RtMidi.h>
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include "ofLog.h"
@@ -72,25 +73,24 @@ ofxMidiDelivery::CallCount ofxMidiIn::Impl::closeLocked() {
 }
 
 bool ofxMidiIn::Impl::openLocked(unsigned int portNumber) {
-  // Checked against the ports present now, which also refuses a negative index made
-  // unsigned.
-  const unsigned int count = ofxMidiBackend::inputPortCount();
-  if (portNumber >= count) {
-    ofLogVerbose(kModule) << "no port " << portNumber << " to open (" << count << " present)";
-    return false;
-  }
   std::unique_ptr<ofxMidiBackendInput> input = ofxMidiBackend::newInput(clientName);
   if (!input) return false;
-
   auto opened = std::make_unique<OpenPort>();
-  opened->connection.id.store(delivery.begin(static_cast<int>(portNumber)), std::memory_order_release);
-  opened->connection.delivery.store(&delivery, std::memory_order_release);
   opened->input = std::move(input);
   try {
     RtMidiIn& rtmidi = opened->input->rtmidi();
+    // Checked against the new client's own list, the one openPort numbers from; this
+    // also refuses a negative index made unsigned.
+    const unsigned int count = rtmidi.getPortCount();
+    if (portNumber >= count) {
+      ofLogVerbose(kModule) << "no port " << portNumber << " to open (" << count << " present)";
+      return false;
+    }
+    opened->connection.id.store(delivery.begin(static_cast<int>(portNumber)), std::memory_order_release);
+    opened->connection.delivery.store(&delivery, std::memory_order_release);
     applyIgnoreTypes(rtmidi);
     rtmidi.setCallback(onRtMidiMessage, &opened->connection);
-    rtmidi.openPort(portNumber, kInputPortName);  // reports failure through the log
+    rtmidi.openPort(portNumber, kInputPortName);  // a failure is reported through the log
     if (rtmidi.isPortOpen()) {
       if (verbose) ofLogNotice(kModule) << "opened port " << portNumber << ": " << rtmidi.getPortName(portNumber);
       open = std::move(opened);

@@ -8,18 +8,25 @@
 class ofxMidiListener {
 public:
   virtual ~ofxMidiListener() = default;
-  // Called on the input thread, once per message, in arrival order.
+  // Called on the input's own delivery thread (never the thread that opened the
+  // port), once per message, in arrival order.
   virtual void newMidiMessage(ofxMidiMessage& message) = 0;
 };
 
+// Thread-safe. Once openPort, closePort or removeListener has returned, no listener
+// call for the port left (or for the listener removed) is under way or still to come;
+// called from a listener they cannot wait for the delivery under way, which is that
+// listener's own.
 class ofxMidiIn {
 public:
   explicit ofxMidiIn(const std::string& clientName = "ofxMidiIn Client");
+  // Closes the port. Not to be run by one of its own listeners.
   ~ofxMidiIn();
   ofxMidiIn(const ofxMidiIn&) = delete;
   ofxMidiIn& operator=(const ofxMidiIn&) = delete;
 
-  // Names of the input ports present now, enumerated anew at each call.
+  // Names of the input ports present now, enumerated anew at each call (except that,
+  // while no JACK server answers, one is looked for at most once a second).
   static std::vector<std::string> getPortList();
   static int getNumPorts();
   // Writes the port list to the log.

@@ -198,14 +198,10 @@ protected:
         "recommended screen resolution : 1280 x 720\n"
         "your screen is : 1280 x 720\n"
         "No camera detected\n";
-    // With no MIDI port at all, the settings object warns that its port 0 is
-    // missing; until the settings object is complete, it prints nothing.
+    // With no MIDI port at all, the settings object warns that its port 0 is missing.
     const std::string kPortWarning =
         "warning: midi channel 0 selected but there is/are 0 controller(s) plugged in \n";
-    const std::string withWarning = kLines + kPortWarning + kMidiCheck;
-    const std::string withoutWarning = kLines + kMidiCheck;
-    const std::string out = app().out();
-    EXPECT_TRUE(out == withWarning || out == withoutWarning) << "stdout:\n" << out;
+    EXPECT_EQ(app().out(), kLines + kPortWarning + kMidiCheck);
 
     ASSERT_NO_FATAL_FAILURE(findWindow());
 

@@ -47,19 +47,22 @@ int waitForPort(const std::string& name) {
   return index;
 }
 
-// The message a test sends to learn that a connection carries messages (see
-// pingThrough); never part of what a test checks.
-const Bytes kPing = {0x90, 0, 0};
+// Pings tell a test that a connection carries messages (see pingThrough). Each is a
+// song position pointer, a kind no test checks, holding a number of its own.
+Bytes ping(int number) { return {0xF2, static_cast<unsigned char>(number & 0x7F), static_cast<unsigned char>(number >> 7)}; }
+bool isPing(const Bytes& bytes) { return bytes.size() == 3 && bytes[0] == 0xF2; }
+int pingNumber(const Bytes& bytes) { return bytes[1] | (bytes[2] << 7); }
 
-// Keeps every message that reaches it, apart from pings, which it only counts, and the
-// threads it was called on.
+// Keeps every message that reaches it, apart from pings, of which it keeps the count
+// and the last number, and the threads it was called on.
 class Recorder : public ofxMidiListener {
 public:
   void newMidiMessage(ofxMidiMessage& message) override {
     std::lock_guard<std::mutex> lock(mutex_);
     threads_.insert(std::this_thread::get_id());
-    if (message.bytes == kPing) {
+    if (isPing(message.bytes)) {
       ++pings_;
+      lastPing_ = pingNumber(message.bytes);
     } else {
       messages_.push_back(message);
     }
@@ -73,6 +76,10 @@ public:
     std::lock_guard<std::mutex> lock(mutex_);
     return pings_;
   }
+  int lastPing() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastPing_;
+  }
   std::set<std::thread::id> threads() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return threads_;
@@ -82,19 +89,20 @@ private:
   mutable std::mutex mutex_;
   std::vector<ofxMidiMessage> messages_;
   int pings_ = 0;
+  int lastPing_ = -1;
   std::set<std::thread::id> threads_;
 };
 
-// Pings until a new ping has reached every recorder. After an openPort this tells that
-// JACK's graph has taken the connection in; after other messages, that they have all
-// arrived (each connection delivers in order).
+// Pings until one of the pings sent here has reached every recorder. After an
+// openPort this tells that JACK's graph has taken the connection in; after other
+// messages, that they have all arrived, since a connection delivers in order.
 bool pingThrough(JackMidiSender& sender, const std::vector<Recorder*>& recorders) {
-  std::vector<int> before;
-  for (const Recorder* recorder : recorders) before.push_back(recorder->pings());
+  static int nextPing = 0;  // 14 bits are plenty for one test run
+  const int first = nextPing;
   return eventually([&] {
     bool heard = true;
-    for (size_t i = 0; i < recorders.size(); ++i) heard = heard && recorders[i]->pings() > before[i];
-    if (!heard) sender.send(kPing);
+    for (const Recorder* recorder : recorders) heard = heard && recorder->lastPing() >= first;
+    if (!heard) sender.send(ping(nextPing++));
     return heard;
   });
 }

@@ -13,21 +13,6 @@
 namespace {
 class Interface : public AppHarness {
 protected:
-  // One frame drawn by the test itself on a black window.
-  void drawFrame(const std::function<void()>& paint) {
-    ofBackground(0, 0, 0, 255);
-    driver->beginFrame();
-    ofDisableAlphaBlending();
-    ofSetHexColor(0xFFFFFF);
-    paint();
-    driver->captureFrame();
-  }
-  std::vector<uint32_t> region(int x, int y, int w, int h) {
-    std::vector<uint32_t> out;
-    for (int j = y; j < y + h; j++)
-      for (int i = x; i < x + w; i++) out.push_back(driver->rgb(i, j));
-    return out;
-  }
   // The bounding rows and columns of pixels of the colour inside a region.
   struct Extent {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;

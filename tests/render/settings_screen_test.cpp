@@ -22,21 +22,6 @@ protected:
     AppHarness::SetUp();
     app->state = app->nextState = STATE_SETTINGS;
   }
-  // One frame drawn by the test itself on a black window.
-  void drawFrame(const std::function<void()>& paint) {
-    ofBackground(0, 0, 0, 255);
-    driver->beginFrame();
-    ofDisableAlphaBlending();
-    ofSetHexColor(0xFFFFFF);
-    paint();
-    driver->captureFrame();
-  }
-  std::vector<uint32_t> region(int x, int y, int w, int h) const {
-    std::vector<uint32_t> out;
-    for (int j = y; j < y + h; j++)
-      for (int i = x; i < x + w; i++) out.push_back(driver->rgb(i, j));
-    return out;
-  }
   static int countOf(const std::vector<uint32_t>& pixels, uint32_t color) {
     return static_cast<int>(std::count(pixels.begin(), pixels.end(), color));
   }
