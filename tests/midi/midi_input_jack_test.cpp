@@ -164,7 +164,7 @@ std::vector<Bytes> variedBurst(int count) {
 class MidiInputOverJack : public ::testing::Test {
 protected:
   JackServer server_;
-  JackMidiSender keys_{"corvanel-keys", 32};
+  JackMidiSender keys_{"corvanel-keys"};
 };
 
 TEST_F(MidiInputOverJack, PortListFollowsTheServersPorts) {

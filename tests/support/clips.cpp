@@ -1,39 +1,27 @@
 #include "clips.h"
-#include <sys/wait.h>
-#include <unistd.h>
-#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
+#include "process.h"
 
 namespace {
 
 constexpr int kStep = 32;  // colour step between numbered frames: far above the coding error
 constexpr int kTolerance = 10;
 
-// Runs ffmpeg with these arguments (after its quiet, non-interactive options), waiting
-// for that child by its pid.
+// Runs ffmpeg with these arguments (after its quiet, non-interactive options) and waits
+// for it; what it printed is part of the error when it fails.
 void runFfmpeg(const std::vector<std::string>& arguments) {
-  std::vector<std::string> all = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  pid_t waited;
-  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-  }
-  if (waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error("ffmpeg failed making " + all.back());
+  ProcessOptions options;
+  options.argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+  ChildProcess ffmpeg(options);
+  const std::optional<ExitStatus> status = ffmpeg.waitExit(std::chrono::minutes(2));
+  if (!status || !status->exitedWith(0))
+    throw std::runtime_error("ffmpeg failed making " + options.argv.back() + ": " + ffmpeg.err());
 }
 
 std::vector<std::string> videoEncoding(const std::string& output, int frames, bool moovFirst) {

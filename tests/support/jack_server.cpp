@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -34,6 +35,17 @@ bool serverAnswers(const std::string& name) {
   return probe != nullptr;
 }
 
+// libjack keeps a client's semaphores in /dev/shm, named after its server, until the
+// client is closed; the MIDI kit never closes the clients of a server that has gone,
+// so theirs stay behind. The name is this server's alone: whatever bears it goes.
+void removeLeftovers(const std::string& serverName) {
+  const std::string mark = "_" + serverName + "_";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+    if (entry.path().filename().string().find(mark) != std::string::npos) std::filesystem::remove(entry.path(), error);
+  }
+}
+
 void setDefaultServer(const std::optional<std::string>& name) {
   if (name) {
     setenv("JACK_DEFAULT_SERVER", name->c_str(), 1);
@@ -62,6 +74,7 @@ JackServer::JackServer() : name_(uniqueServerName()) {
 
 JackServer::~JackServer() {
   server_->stop(std::chrono::seconds(5));
+  removeLeftovers(name_);
   setDefaultServer(previousDefault_);
 }
 

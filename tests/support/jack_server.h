@@ -39,16 +39,18 @@ private:
 };
 
 // A client of the default server with one MIDI output port. It writes whole messages in
-// the order sent, as many per period as the port's buffer holds (at most
-// `messagesPerPeriod`), and keeps the rest for the next periods, so a burst leaves it
-// whole (RtMidi's JACK output silently drops what does not fit in its ring buffer).
+// the order sent, at most `messagesPerPeriod` a period (the default, 32 a period of
+// 128 frames, is 12000 a second: four times what a MIDI cable carries, yet little
+// enough that a receiver slowed by a sanitizer keeps up), and keeps the rest for the
+// next periods, so a burst leaves it whole (RtMidi's JACK output silently drops what
+// does not fit in its ring buffer).
 // Two things JACK itself does that a test must allow for: a new connection to the port
 // carries messages only from the period after it was made (JACK changes its graph
 // between periods), and an xrun (below) loses a period's messages.
 class JackMidiSender {
 public:
   // Throws std::runtime_error when no server answers or the port cannot be made.
-  explicit JackMidiSender(const std::string& clientName, std::size_t messagesPerPeriod = 256);
+  explicit JackMidiSender(const std::string& clientName, std::size_t messagesPerPeriod = 32);
   ~JackMidiSender();
   JackMidiSender(const JackMidiSender&) = delete;
   JackMidiSender& operator=(const JackMidiSender&) = delete;
