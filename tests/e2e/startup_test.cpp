@@ -285,4 +285,11 @@ TEST_F(StartupTest, AClickOnQuitEndsTheProgram) {
   expectQuitsCleanly();
 }
 
+TEST_F(StartupTest, ATerminationSignalEndsTheProgramNormally) {
+  ASSERT_NO_FATAL_FAILURE(reachHomeMenu());
+  const ExitStatus status = app().stop(kWait);
+  EXPECT_TRUE(status.exitedWith(0)) << status.describe();
+  EXPECT_EQ(app().err(), "");
+}
+
 }  // namespace
