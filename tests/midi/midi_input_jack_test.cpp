@@ -299,7 +299,7 @@ TEST_F(MidiInputOverJack, OpeningAPortNotPresentFailsAndLeavesNoneOpen) {
   second.addListener(&witness);
   ASSERT_TRUE(second.openPort(keys));
   ASSERT_TRUE(pingThrough(keys_, {&witness}));
-  exchange(keys_, {{0x90, 1, 1}}, {&witness});
+  EXPECT_EQ(bytesOf(exchange(keys_, {{0x90, 1, 1}}, {&witness})[0]), (std::vector<Bytes>{{0x90, 1, 1}}));
   EXPECT_TRUE(recorder.take().empty());
   EXPECT_EQ(recorder.pings(), 0);
 }
