@@ -104,6 +104,7 @@ namespace ofAppLoop {
 bool openWindow(int width, int height) {
   if (window) return true;
   SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  // SIGINT and SIGTERM become a quit event, which ends the loop after the frame.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     ofLogError("window") << SDL_GetError();

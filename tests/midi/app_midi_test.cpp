@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "eventually.h"
 #include "home.h"
 #include "jack_server.h"
 #include "ofApp.h"
@@ -31,13 +32,9 @@ protected:
     delete app;
   }
   int portIndex(const std::string& name) {
-    for (int attempt = 0; attempt < 2000; attempt++) {
-      std::vector<std::string> ports = ofxMidiIn::getPortList();
-      for (size_t i = 0; i < ports.size(); i++)
-        if (ports[i] == name) return static_cast<int>(i);
-      driver->frame();
-    }
-    return -1;
+    int index = -1;
+    eventually([&] { return (index = indexOf(ofxMidiIn::getPortList(), name)) >= 0; });
+    return index;
   }
   // Runs frames until the last message holds these bytes, for at most a second.
   bool frameUntilLastMessageIs(const Bytes& bytes) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include "eventually.h"
 #include "jack_server.h"
 #include "ofxMidi.h"
 
@@ -20,25 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<unsigned char>;
-
-// A bound on every wait below, generous for sanitizer builds; never a measure of speed.
-constexpr std::chrono::milliseconds kPatience = 30s;
-
-bool eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-int indexOf(const std::vector<std::string>& list, const std::string& name) {
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i] == name) return static_cast<int>(i);
-  }
-  return -1;
-}
 
 // The port's index in the kit's list once it shows there, or -1.
 int waitForPort(const std::string& name) {

@@ -12,6 +12,7 @@
 
 #include "app_harness.h"
 #include "button.h"
+#include "eventually.h"
 #include "jack_server.h"
 #include "midiInput.h"
 #include "options.h"
@@ -19,24 +20,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// A bound on every wait, generous for sanitizer builds; never a measure of speed.
-constexpr std::chrono::milliseconds kPatience = 30s;
-
-bool eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-int indexOf(const std::vector<std::string>& list, const std::string& name) {
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i] == name) return static_cast<int>(i);
-  return -1;
-}
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
