@@ -6,5 +6,8 @@ void c_mix::update() {}
 void c_mix::draw() {}
 void c_mix::drawUI() {}
 void c_mix::stopMix() {}
-void c_mix::keyPressed(int) {}
+// Until the mix exists its screen is the empty chooser, which Escape leaves.
+void c_mix::keyPressed(int key) {
+  if (key == OF_KEY_ESC) app->nextState = STATE_HOME;
+}
 void c_mix::newMidiMessage(ofxMidiMessage&) {}

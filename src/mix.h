@@ -3,7 +3,8 @@
 
 class ofApp;
 
-// The live mix screen. Not built yet: the screen shows nothing and its handlers do nothing.
+// The live mix screen. Not built yet: the screen shows nothing and only Escape acts,
+// leading back to the home screen.
 class c_mix {
 public:
   explicit c_mix(ofApp* app);

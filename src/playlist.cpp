@@ -13,7 +13,9 @@ void c_playlist::update() {}
 void c_playlist::draw(ofImage) {}
 void c_playlist::enter() {}
 void c_playlist::exit() {}
-void c_playlist::keyPressed(int) {}
+void c_playlist::keyPressed(int key) {
+  if (key == OF_KEY_ESC) app->nextState = STATE_HOME;
+}
 void c_playlist::mouseMoved(int, int) {}
 void c_playlist::mousePressed(int, int) {}
 void c_playlist::mouseReleased(int, int) {}

@@ -4,7 +4,7 @@
 class ofApp;
 
 // The playlists and the playlist editor screen. Not built yet: there are no playlists,
-// the screen shows nothing and its handlers do nothing.
+// the screen shows nothing and only Escape acts, leading back to the home screen.
 class c_playlist {
 public:
   void initPlaylist(ofApp* app, ofImage uiTexture);

@@ -158,6 +158,22 @@ TEST_F(StateMachine, HelpLeavesOnlyOnEscape) {
   EXPECT_EQ(app->state, STATE_HOME);
 }
 
+TEST_F(StateMachine, EditorAndMixAreLeftTowardsHomeWithEscape) {
+  toHome();
+  for (int screen : {STATE_PLAYLISTS, STATE_MIX}) {
+    SCOPED_TRACE(screen);
+    app->nextState = screen;
+    driver->frame();
+    ASSERT_EQ(app->state, screen);
+    driver->key(OF_KEY_RETURN);
+    driver->frame(2);
+    EXPECT_EQ(app->state, screen);
+    driver->key(OF_KEY_ESC);
+    driver->frame(2);
+    EXPECT_EQ(app->state, STATE_HOME);
+  }
+}
+
 TEST_F(StateMachine, LeaveActionsRunOnTheOldScreenOnly) {
   toHome();
   app->nextState = STATE_PLAYLISTS;
