@@ -73,12 +73,20 @@ TEST_F(SettingsMidi, ANoteFromARealPortIsLearnedShownAndSaved) {
   click(450 + 60, 230 + 12);  // track row 1
   ASSERT_TRUE(o->waitingForInput);
 
-  controller.send({0x90, 36, 100});
-  ASSERT_TRUE(controller.waitUntilWritten(kPatience));
-  ASSERT_TRUE(eventually([&] {
-    driver->frame();
-    return !o->waitingForInput;
-  }));
+  // JACK carries a new connection's messages from its next period on and drops a period
+  // in which a client runs late: the note is sent again until it ends the learn.
+  bool learned = false;
+  for (int attempt = 0; attempt < 10 && !learned; attempt++) {
+    controller.send({0x90, 36, 100});
+    ASSERT_TRUE(controller.waitUntilWritten(kPatience));
+    learned = eventually(
+        [&] {
+          driver->frame();
+          return !o->waitingForInput;
+        },
+        std::chrono::seconds(1));
+  }
+  ASSERT_TRUE(learned);
   driver->frame(2);
   EXPECT_EQ(o->tracks[0]->pitch, 36);
   EXPECT_EQ(o->tracks[0]->button->label, "track 1 > button 36");
