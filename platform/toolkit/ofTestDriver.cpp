@@ -1,5 +1,5 @@
 #include "ofTestDriver.h"
-#include <algorithm>
+#include <vector>
 #include <functional>
 #include "ofAppLoop.h"
 #include "ofRenderer.h"
@@ -44,7 +44,7 @@ ofTestDriver::~ofTestDriver() { queued.clear(); }
 void ofTestDriver::frame(int n) {
   NoApp none;
   ofBaseApp& app = app_ ? *app_ : none;
-  const double seconds = 1.0 / std::max(1, ofAppLoop::targetFrameRate());
+  const double seconds = 1.0 / ofAppLoop::targetFrameRate();
   for (int i = 0; i < n; i++) ofAppLoop::runFrame(app, seconds, deliverQueued, pixels_.data());
 }
 
