@@ -1,7 +1,24 @@
 #pragma once
+#include <string>
 #include "ofMain.h"
 
 class ofApp;
+class c_button;
+
+// One entry of a playlist's track list.
+struct s_track {
+  std::string path;  // folder path and file name, or "CAMERA"
+  c_button* btnRemove;
+  c_button* btnPreview;
+};
+
+// One playlist: 50 usable entries and one spare for an insertion in progress.
+struct s_famille {
+  s_track trackList[51];
+  c_button* btnEditName;
+  int trackCount;
+  std::string name;
+};
 
 // The playlists and the playlist editor screen. Not built yet: there are no playlists,
 // the screen shows nothing and only Escape acts, leading back to the home screen.
@@ -21,6 +38,7 @@ public:
 
   ofApp* app;
   int nbFamilles;
+  s_famille familles[50];
   int isMouseDown;
   int isPressHandled;
   int isDragging;
