@@ -57,8 +57,8 @@ void ofApp::setup() {
   ofSetEscapeQuitsApp(false);
   ofSetFrameRate(25);
 
-  uiWidth = 1280;
-  uiHeight = 720;
+  uiWidth = WINDOW_WIDTH;
+  uiHeight = WINDOW_HEIGHT;
   colorWhite = 0xFFFFFF;
   colorPink = 0xFE00C3;
   colorBlue = 0x59B1FF;

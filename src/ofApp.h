@@ -12,6 +12,10 @@ class c_home;
 class c_help;
 class c_movie;
 
+// The window the program opens: the layout size the screens are drawn for.
+#define WINDOW_WIDTH 1280
+#define WINDOW_HEIGHT 720
+
 // Screen states: the values of state and nextState.
 #define STATE_STARTUP 1000
 #define STATE_INTRO 0

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -14,6 +16,9 @@ namespace {
 SDL_Window* window = nullptr;
 SDL_GLContext context = nullptr;
 int windowWidth = 0, windowHeight = 0;
+std::string windowTitle;
+// Why no window is open, for the one line ofRunApp prints then.
+std::string windowFailure = "ofSetupOpenGL was not called";
 int frameRate = 60;
 bool verticalSync = false;
 bool escapeQuits = true;
@@ -80,6 +85,45 @@ int heldButton(Uint32 state) {
   return -1;
 }
 
+// Drivers that show nothing on any screen: SDL falls back on them when no display
+// answers, so they are used only when SDL_VIDEODRIVER asks for them.
+bool showsNothing(const std::string& driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
+
+// Starts SDL's video on the driver SDL_VIDEODRIVER names, or else on the first built-in
+// driver that reaches a display. On failure, windowFailure names every driver tried.
+bool initVideo() {
+  if (const char* forced = SDL_getenv("SDL_VIDEODRIVER"); forced != nullptr && *forced != '\0') {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+    windowFailure = std::string(SDL_GetError()) + " (SDL video drivers tried: " + forced + ")";
+    return false;
+  }
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+    windowFailure = SDL_GetError();
+    return false;
+  }
+  std::string tried;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+    const std::string driver = SDL_GetVideoDriver(i);
+    if (showsNothing(driver)) continue;
+    // libwayland prints to standard error when it has nowhere to look for a display.
+    const char* runtimeDir = SDL_getenv("XDG_RUNTIME_DIR");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (driver == "wayland" && (runtimeDir == nullptr || *runtimeDir == '\0') && (wayland == nullptr || *wayland != '/')) {
+      tried += (tried.empty() ? "" : "; ") + driver + ": XDG_RUNTIME_DIR not set";
+      continue;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    tried += (tried.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
+  }
+  windowFailure = "no display (SDL video drivers tried: " + tried + ")";
+  return false;
+}
+
+void recordFailure(const char* step) {
+  windowFailure = std::string(step) + ": " + SDL_GetError() + " (SDL video driver " + SDL_GetCurrentVideoDriver() + ")";
+}
+
 // Text input is UTF-8: every character of Latin-1 reaches the app as its code.
 void deliverText(ofBaseApp& app, const char* utf8) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
@@ -106,8 +150,8 @@ bool openWindow(int width, int height) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   // SIGINT and SIGTERM become a quit event, which ends the loop after the frame.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    ofLogError("window") << SDL_GetError();
+  if (!initVideo()) {
+    SDL_Quit();
     return false;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -118,16 +162,16 @@ bool openWindow(int width, int height) {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  window = SDL_CreateWindow("Corvanel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+  window = SDL_CreateWindow(windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                             SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
   if (!window) {
-    ofLogError("window") << SDL_GetError();
+    recordFailure("no window");
     SDL_Quit();
     return false;
   }
   context = SDL_GL_CreateContext(window);
   if (!context) {
-    ofLogError("window") << SDL_GetError();
+    recordFailure("no GL ES 2.0 context");
     SDL_DestroyWindow(window);
     window = nullptr;
     SDL_Quit();
@@ -221,7 +265,9 @@ int targetFrameRate() { return frameRate; }
 void ofSetupOpenGL(int width, int height, ofWindowMode) { ofAppLoop::openWindow(width, height); }
 
 int ofRunApp(ofBaseApp* app) {
-  if (!ofAppLoop::isWindowOpen() && !ofAppLoop::openWindow(1280, 720)) {
+  if (!ofAppLoop::isWindowOpen()) {
+    // The one word the program says about it: the log may be silenced.
+    std::cerr << "cannot open the window: " << windowFailure << std::endl;
     delete app;
     return 1;
   }
@@ -250,6 +296,11 @@ int ofRunApp(ofBaseApp* app) {
   delete app;
   ofAppLoop::closeWindow();
   return status;
+}
+
+void ofSetWindowTitle(const std::string& title) {
+  windowTitle = title;
+  if (window) SDL_SetWindowTitle(window, title.c_str());
 }
 
 void ofSetFrameRate(int fps) {

@@ -17,7 +17,7 @@ protected:
   void start() {
     ofSetLogLevel(OF_LOG_SILENT);
     app = new ofApp();
-    driver = std::make_unique<ofTestDriver>(app);
+    driver = std::make_unique<ofTestDriver>(app, WINDOW_WIDTH, WINDOW_HEIGHT);
   }
   void stop() {
     driver.reset();
