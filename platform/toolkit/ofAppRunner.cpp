@@ -25,7 +25,8 @@ bool escapeQuits = true;
 bool exitAsked = false;
 int exitCode = 0;
 
-// Measured frame rate: frames over the last second or so of frame durations.
+// Measured frame rate: the intervals between the starts of the last 32 frames (about a
+// second), over their total.
 constexpr int kRateWindow = 32;
 double durations[kRateWindow] = {};
 int durationCount = 0, durationNext = 0;
@@ -37,6 +38,7 @@ struct Hook {
 std::vector<Hook> hooks;
 
 void recordFrameDuration(double seconds) {
+  if (seconds <= 0) return;  // the first frame of a loop: no interval before it
   durations[durationNext] = seconds;
   durationNext = (durationNext + 1) % kRateWindow;
   durationCount = std::min(durationCount + 1, kRateWindow);
@@ -275,13 +277,16 @@ int ofRunApp(ofBaseApp* app) {
   app->setup();
 
   using clock = std::chrono::steady_clock;
+  durationCount = durationNext = 0;
   auto last = clock::now();
   auto deadline = last;
+  bool first = true;
   while (!ofAppLoop::exitRequested()) {
     auto now = clock::now();
-    double seconds = std::chrono::duration<double>(now - last).count();
+    const double interval = first ? 0.0 : std::chrono::duration<double>(now - last).count();
+    first = false;
     last = now;
-    ofAppLoop::runFrame(*app, seconds, ofAppLoop::deliverWindowEvents, nullptr);
+    ofAppLoop::runFrame(*app, interval, ofAppLoop::deliverWindowEvents, nullptr);
 
     // Pace by our own clock: vsync may not block (virtual displays) or may run faster.
     const auto period = std::chrono::duration_cast<clock::duration>(

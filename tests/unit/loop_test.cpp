@@ -1,5 +1,8 @@
 // The main loop's frame step: order of the work in a frame, hooks, pacing and exit.
 #include <gtest/gtest.h>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 #include "ofMain.h"
@@ -62,4 +65,45 @@ TEST(Loop, ExitIsAskedFromAHandlerAndKeepsItsStatus) {
   driver.frame();
   EXPECT_TRUE(driver.exitRequested());
   EXPECT_EQ(driver.exitStatus(), 3);
+}
+
+namespace {
+// Reads the measured rate at every update of a real loop and ends it after a second.
+struct RateReader : ofBaseApp {
+  std::vector<float>* readings;
+  explicit RateReader(std::vector<float>* r) : readings(r) {}
+  void setup() override { ofSetFrameRate(25); }
+  void update() override {
+    readings->push_back(ofGetFrameRate());
+    if (readings->size() == 26) ofExit(0);  // 25 intervals: one second at 25 fps
+  }
+};
+
+// Returns what went wrong, empty when nothing did.
+std::string measureTheRateOfARealLoop() {
+  std::vector<float> readings;
+  ofSetupOpenGL(64, 64, OF_WINDOW);
+  ofRunApp(new RateReader(&readings));
+  std::string problems;
+  if (readings.size() != 26) return "the loop ran " + std::to_string(readings.size()) + " frames";
+  if (readings[0] != 0.f) problems += "frame 1, before any interval, reads " + std::to_string(readings[0]) + "\n";
+  for (size_t i = 1; i < readings.size(); i++)
+    if (std::abs(readings[i] - 25.f) > 25.f * 0.2f)
+      problems += "frame " + std::to_string(i + 1) + " reads " + std::to_string(readings[i]) + "\n";
+  if (std::abs(readings.back() - 25.f) > 25.f * 0.1f)
+    problems += "after a second the rate reads " + std::to_string(readings.back()) + "\n";
+  return problems;
+}
+}  // namespace
+
+// On the real clock, in a process of its own (the real loop closes the window when it ends).
+TEST(Loop, TheMeasuredRateCountsFrameIntervalsFromTheSecondFrameOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string problems = measureTheRateOfARealLoop();
+        std::cerr << problems;
+        std::exit(problems.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
