@@ -1,6 +1,4 @@
 #pragma once
-#include <mutex>
-#include <vector>
 #include "ofMain.h"
 #include "ofxMidi.h"
 
@@ -79,13 +77,5 @@ public:
 
 private:
   void switchState();
-  void routeMidiMessages();
-
-  // MIDI messages arrive on the MIDI kit's input thread. They are queued there and
-  // handed to the screens by the main thread at the start of each update, in arrival
-  // order, so a screen's MIDI handler never runs beside its update, draw or input
-  // handlers, and no lock is held while a port is opened or closed.
-  std::mutex midiQueueMutex;
-  std::vector<ofxMidiMessage> midiQueue;   // filled on the MIDI thread
-  std::vector<ofxMidiMessage> midiDrained; // emptied on the main thread
+  void routeMidiMessage(const ofxMidiMessage& msg);
 };

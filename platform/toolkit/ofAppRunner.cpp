@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -36,6 +38,31 @@ struct Hook {
   std::function<void()> work;
 };
 std::vector<Hook> hooks;
+
+// Work handed to the main thread, in arrival order.
+std::mutex handedMutex;
+std::deque<Hook> handed;
+
+// Runs the work handed over before this call, one item at a time, so that a
+// cancellation meanwhile holds for what has not run. Work handed over while these run
+// waits for the next frame.
+void runHandedWork() {
+  size_t count;
+  {
+    std::lock_guard<std::mutex> lock(handedMutex);
+    count = handed.size();
+  }
+  for (; count > 0; count--) {
+    std::function<void()> work;
+    {
+      std::lock_guard<std::mutex> lock(handedMutex);
+      if (handed.empty()) return;
+      work = std::move(handed.front().work);
+      handed.pop_front();
+    }
+    work();
+  }
+}
 
 void recordFrameDuration(double seconds) {
   if (seconds <= 0) return;  // the first frame of a loop: no interval before it
@@ -211,6 +238,8 @@ void runFrame(ofBaseApp& app, double frameSeconds, const EventSource& events, un
 }
 
 void deliverWindowEvents(ofBaseApp& app) {
+  // What other threads handed over came before the window events read now.
+  runHandedWork();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -348,6 +377,17 @@ int ofGetScreenHeight() {
 
 void ofHideCursor() { SDL_ShowCursor(SDL_DISABLE); }
 void ofShowCursor() { SDL_ShowCursor(SDL_ENABLE); }
+
+void ofRunOnMainThread(const void* owner, std::function<void()> work) {
+  std::lock_guard<std::mutex> lock(handedMutex);
+  handed.push_back(Hook{owner, std::move(work)});
+}
+
+void ofCancelMainThreadWork(const void* owner) {
+  std::lock_guard<std::mutex> lock(handedMutex);
+  handed.erase(std::remove_if(handed.begin(), handed.end(), [owner](const Hook& h) { return h.owner == owner; }),
+               handed.end());
+}
 
 void ofAddUpdateHook(const void* owner, std::function<void()> hook) {
   hooks.push_back(Hook{owner, std::move(hook)});

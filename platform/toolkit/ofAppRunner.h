@@ -33,6 +33,12 @@ int ofGetScreenHeight();
 void ofHideCursor();
 void ofShowCursor();
 
+// Hands `work` to the main thread, which runs it between frames together with the
+// window's input events, all in the order they arrived (after the frame's draw, like
+// input). Safe to call from any thread; the owner key cancels what has not run yet.
+void ofRunOnMainThread(const void* owner, std::function<void()> work);
+void ofCancelMainThreadWork(const void* owner);
+
 // Work the kits do every frame right after the app's update (a video player's
 // pending restart, for instance). The owner key removes it again.
 void ofAddUpdateHook(const void* owner, std::function<void()> hook);
