@@ -96,14 +96,16 @@ std::string measureTheRateOfARealLoop() {
 }
 }  // namespace
 
-// On the real clock, in a process of its own (the real loop closes the window when it ends).
+// On the real clock, in a process of its own (the real loop closes the window when it
+// ends). The process ends without the exit-time leak check: closing the window unloads
+// the GL driver, whose own allocations are then left behind where no one can free them.
 TEST(Loop, TheMeasuredRateCountsFrameIntervalsFromTheSecondFrameOn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         const std::string problems = measureTheRateOfARealLoop();
-        std::cerr << problems;
-        std::exit(problems.empty() ? 0 : 1);
+        std::cerr << problems << std::flush;
+        std::_Exit(problems.empty() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
