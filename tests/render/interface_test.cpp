@@ -239,7 +239,7 @@ TEST_F(Interface, MissingInterfaceFilesDrawNothingAndBreakNothing) {
   {
     ofTestDriver run(bare);
     EXPECT_FALSE(bare->uiTexture.isAllocated());
-    EXPECT_FALSE(bare->ttf->fonts[0].isLoaded());
+    EXPECT_TRUE(bare->ttf->fonts[0].isLoaded()) << "a system font stands in for ui/volter";
     run.frame(49);
     EXPECT_EQ(bare->state, STATE_HOME);
     EXPECT_EQ(run.rgb(303 + 50, 308 + 50), 0x000000u);  // no logo
@@ -249,4 +249,43 @@ TEST_F(Interface, MissingInterfaceFilesDrawNothingAndBreakNothing) {
     sprite.draw();
   }
   delete bare;
+}
+
+// Without a readable ui/volter the text is drawn in the system font fontconfig gives
+// for that name: the same baselines, in the colour asked for.
+TEST(InterfaceFont, AMissingOrUnreadableFontFileFallsBackOnASystemFont) {
+  for (const char* content : {static_cast<const char*>(nullptr), "not a font"}) {
+    SCOPED_TRACE(content ? "unreadable" : "missing");
+    TestDataFolder data;
+    const std::filesystem::path ui = std::filesystem::path(data.path()) / "ui";
+    std::filesystem::remove(ui);
+    std::filesystem::create_directory(ui);
+    if (content) data.dir().write("ui/volter", content);
+    ofSetLogLevel(OF_LOG_SILENT);
+    ofApp* app = new ofApp();
+    {
+      ofTestDriver driver(app, WINDOW_WIDTH, WINDOW_HEIGHT);
+      ASSERT_TRUE(app->ttf->fonts[0].isLoaded());
+      ASSERT_TRUE(app->ttf->fonts[1].isLoaded());
+      for (int font : {0, 1}) {
+        SCOPED_TRACE(font);
+        ofBackground(0, 0, 0, 255);
+        driver.beginFrame();
+        app->ttf->texte("H", 100, 100, 0xFE00C3, font);
+        driver.captureFrame();
+        int top = -1, bottom = -1, lit = 0;
+        for (int y = 60; y < 140; y++)
+          for (int x = 90; x < 150; x++)
+            if (driver.rgb(x, y) == 0xFE00C3u) {
+              if (top < 0) top = y;
+              bottom = y;
+              lit++;
+            }
+        EXPECT_EQ(bottom, 107) << "H sits on the baseline at y + 8";
+        EXPECT_GT(bottom - top, font == 0 ? 4 : 9) << "a glyph of the size asked for";
+        EXPECT_GT(lit, 10);
+      }
+    }
+    delete app;
+  }
 }
