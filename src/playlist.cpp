@@ -46,10 +46,14 @@ void copyRecord(const s_famille& from, s_famille& to) {
   for (int j = 0; j < from.trackCount; j++) to.trackList[j].path = from.trackList[j].path;
 }
 
-bool isXmlCharacter(uint32_t c) { return c >= 0x20 || c == '\t' || c == '\n' || c == '\r'; }
+bool isXmlCharacter(uint32_t c) {
+  return (c >= 0x20 && c != 0xFFFE && c != 0xFFFF) || c == '\t' || c == '\n' || c == '\r';
+}
 
-}  // namespace
-
+// "&", "<" and ">" as their entities, characters an XML document cannot hold (control
+// characters but tab, line feed and carriage return, U+FFFE and U+FFFF) left out, and any byte that is not
+// part of a UTF-8 sequence written as the UTF-8 form of its Latin-1 character: the file
+// always parses.
 std::string playlistXmlText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -72,6 +76,8 @@ std::string playlistXmlText(const std::string& text) {
   }
   return out;
 }
+
+}  // namespace
 
 // ---- model ----
 

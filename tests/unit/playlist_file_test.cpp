@@ -147,6 +147,7 @@ TEST_F(PlaylistFile, TextThatADocumentCannotHoldIsMadeReadableWhenWritten) {
       {"caf\xe9", "caf\u00e9", "caf\u00e9"},                     // a Latin-1 byte becomes its character
       {"\xc3\xa9\xc3", "\u00e9\u00c3", "\u00e9\u00c3"},          // a cut sequence too
       {"tab\there", "tab\there", "tab\there"},
+      {"x\uffffy\ufffe", "xy", "xy"},                              // no XML characters either
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
