@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a pixel is read as one little-endian word");
 
@@ -37,6 +40,15 @@ void store4(unsigned char* p, Pixels4 v) { std::memcpy(p, &v, sizeof v); }
 template <class Op>
 void eachPixel(unsigned char* rgba, size_t n, Op op) {
   size_t i = 0;
+  // Four groups at a time, independent of each other, so that the processor overlaps them.
+  for (; i + 16 <= n; i += 16) {
+    unsigned char* p = rgba + i * kBytes;
+    const Pixels4 a = op(load4(p)), b = op(load4(p + 16)), c = op(load4(p + 32)), d = op(load4(p + 48));
+    store4(p, a);
+    store4(p + 16, b);
+    store4(p + 32, c);
+    store4(p + 48, d);
+  }
   for (; i + 4 <= n; i += 4) store4(rgba + i * kBytes, op(load4(rgba + i * kBytes)));
   if (i == n) return;
   unsigned char tail[sizeof(Pixels4)] = {};
@@ -53,6 +65,17 @@ Pixels4 blue(Pixels4 v) { return (v >> 16) & 0xFFu; }
 Pixels4 gray(Pixels4 v, Pixels4 level) { return (v & kAlpha) | level | (level << 8) | (level << 16); }
 // A comparison's lanes, all ones where it holds.
 Pixels4 lanes(Mask4 condition) { return (Pixels4)condition; }
+
+// sum / 3 for every sum up to 765: (sum * 21846) >> 16 there. x86-64's baseline has no
+// 32-bit vector multiply but a 16-bit multiply-high, which the sum (the low half of each
+// lane, the high half 0) fits.
+Pixels4 third(Pixels4 sum) {
+#if defined(__SSE2__)
+  return (Pixels4)_mm_mulhi_epu16((__m128i)sum, _mm_set1_epi32(21846));
+#else
+  return (sum * 21846u) >> 16;
+#endif
+}
 
 void ensureSize(std::vector<unsigned char>& scratch, size_t bytes) {
   if (scratch.size() < bytes) scratch.resize(bytes);
@@ -132,8 +155,7 @@ void colorizeFrame(unsigned char* rgba, int width, int height, int preset) {
   const size_t n = pixelCount(width, height);
   switch (preset) {
     case COLORIZE_GRAY:
-      // (s * 43691) >> 17 is s / 3 for every s up to 765.
-      eachPixel(rgba, n, [](Pixels4 v) { return gray(v, ((red(v) + green(v) + blue(v)) * 43691u) >> 17); });
+      eachPixel(rgba, n, [](Pixels4 v) { return gray(v, third(red(v) + green(v) + blue(v))); });
       break;
     case COLORIZE_RED: eachPixel(rgba, n, [](Pixels4 v) { return v & 0xFF0000FFu; }); break;
     case COLORIZE_GREEN: eachPixel(rgba, n, [](Pixels4 v) { return v & 0xFF00FF00u; }); break;

@@ -89,6 +89,23 @@ TEST(Effects, PerPixelPresetsFollowTheirArithmetic) {
   }
 }
 
+TEST(Effects, GrayAndThresholdsHoldForEverySum) {
+  // One pixel for every sum of R, G and B from 0 to 765.
+  auto pixelOfSum = [](int x, int) {
+    return Px{std::min(255, x), std::max(0, std::min(255, x - 255)), std::max(0, x - 510), 255};
+  };
+  Frame gray(766, 1, pixelOfSum), two(766, 1, pixelOfSum), three(766, 1, pixelOfSum);
+  colorizeFrame(gray.data(), 766, 1, COLORIZE_GRAY);
+  thresholdFrame(two.data(), 766, 1, THRESHOLD_TWO_LEVELS);
+  thresholdFrame(three.data(), 766, 1, THRESHOLD_THREE_LEVELS);
+  for (int sum = 0; sum <= 765; sum++) {
+    const int mean = sum / 3, level = mean > 170 ? 255 : mean > 85 ? 128 : 0, binary = sum > 386 ? 255 : 0;
+    ASSERT_EQ(gray.at(sum, 0), (Px{mean, mean, mean, 255})) << sum;
+    ASSERT_EQ(two.at(sum, 0), (Px{binary, binary, binary, 255})) << sum;
+    ASSERT_EQ(three.at(sum, 0), (Px{level, level, level, 255})) << sum;
+  }
+}
+
 TEST(Effects, MirrorReplacesOneHalfByTheOtherReversed) {
   struct Case {
     int width, height, preset;
