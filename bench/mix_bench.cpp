@@ -4,6 +4,7 @@
 // of a 25 fps frame and against that memcpy.
 #include <benchmark/benchmark.h>
 #include <GLES2/gl2.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -13,8 +14,10 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 #include "effects.h"
 #include "mix.h"
@@ -119,82 +122,152 @@ void runOrThrow(std::vector<std::string> arguments) {
 }
 
 // The whole program on the test driver's off-screen window, in a data folder of its own,
-// mixing two 720p clips with every effect on both layers, screen blend, overlay shown.
-void BM_MixFrame720pAllEffects(benchmark::State& state) {
-  namespace fs = std::filesystem;
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  ofSetLogLevel(OF_LOG_SILENT);
-  std::string folder = (fs::temp_directory_path() / "corvanel-mix-bench-XXXXXX").string();
-  if (!mkdtemp(folder.data())) throw std::runtime_error("mkdtemp failed");
-  fs::create_symlink(fs::path(CORVANEL_SOURCE_DIR) / "data" / "ui", fs::path(folder) / "ui");
-  const std::string clips[2] = {folder + "/a.mp4", folder + "/b.mp4"};
-  for (int i = 0; i < 2; i++)
-    runOrThrow({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                "testsrc2=s=1280x720:r=25", "-frames:v", i == 0 ? "250" : "200", "-an", "-c:v", "libx264", "-pix_fmt",
-                "yuv420p", clips[i]});
-  ofSetDataPathRoot(folder);
-  {
-    ofApp* app = new ofApp();
-    ofTestDriver driver(app);
-    driver.frame(49);
+// mixing two 720p clips (made with the ffmpeg command line) with screen blend, layer 1 on
+// the second clip, overlay shown.
+struct MixedClips {
+  MixedClips() {
+    namespace fs = std::filesystem;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ofSetLogLevel(OF_LOG_SILENT);
+    folder = (fs::temp_directory_path() / "corvanel-mix-bench-XXXXXX").string();
+    if (!mkdtemp(folder.data())) throw std::runtime_error("mkdtemp failed");
+    fs::create_symlink(fs::path(CORVANEL_SOURCE_DIR) / "data" / "ui", fs::path(folder) / "ui");
+    for (int i = 0; i < 2; i++) {
+      clips[i] = folder + (i == 0 ? "/a.mp4" : "/b.mp4");
+      runOrThrow({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                  "testsrc2=s=1280x720:r=25", "-frames:v", i == 0 ? "250" : "200", "-an", "-c:v", "libx264",
+                  "-pix_fmt", "yuv420p", clips[i]});
+    }
+    ofSetDataPathRoot(folder);
+    app = new ofApp();
+    driver = std::make_unique<ofTestDriver>(app);
+    driver->frame(49);
     s_famille& f = app->playlist->familles[0];
     f.trackCount = 2;
     f.trackList[0].path = clips[0];
     f.trackList[1].path = clips[1];
     app->playlist->nbFamilles = 1;
     app->nextState = STATE_MIX;
-    driver.frame();
-    c_mix* mix = app->mix;
+    driver->frame();
+    mix = app->mix;
     mix->keyPressed(OF_KEY_RETURN);
     mix->keyPressed(OF_KEY_UP);
     mix->keyPressed(OF_KEY_RIGHT);
     mix->setBlendMode(BLEND_SCREEN);
     mix->showUI = 1;
-    driver.frame(10);
-
-    std::vector<unsigned char> from(kBytes, 1), to(kBytes, 2);
-    std::vector<double> cpuShare, wallShare, cpuShareNoEffects, cpuPerMemcpy;
-    const double budget = 0.040;
-    for (auto _ : state) {
-      for (int effects = 1; effects >= 0; effects--) {
-        for (auto& layer : mix->layerEffects)
-          for (s_effect& e : layer) e.isOn = effects;
-        const double cpu = threadCpuSeconds();
-        const auto wall = Clock::now();
-        mix->update();
-        mix->draw();
-        mix->drawUI();
-        glFinish();
-        const double cpuSeconds = threadCpuSeconds() - cpu;
-        if (effects) {
-          cpuShare.push_back(cpuSeconds / budget);
-          wallShare.push_back(secondsSince(wall) / budget);
-          const auto copy = Clock::now();
-          std::memcpy(to.data(), from.data(), kBytes);
-          benchmark::DoNotOptimize(to.data());
-          benchmark::ClobberMemory();
-          cpuPerMemcpy.push_back(cpuSeconds / secondsSince(copy));
-        } else {
-          cpuShareNoEffects.push_back(cpuSeconds / budget);
-        }
-        driver.frame();  // the loop's own steps between frames (the players' restarts)
-      }
-    }
-    auto report = [&](const std::string& name, std::vector<double>& v) {
-      std::sort(v.begin(), v.end());
-      state.counters[name + "_min"] = v.front();
-      state.counters[name + "_median"] = v[v.size() / 2];
-      state.counters[name + "_max"] = v.back();
-    };
-    report("main_thread_cpu_of_budget", cpuShare);
-    report("wall_with_renderer_of_budget", wallShare);
-    report("main_thread_cpu_of_budget_no_effects", cpuShareNoEffects);
-    report("main_thread_cpu_per_memcpy", cpuPerMemcpy);
-    delete app;
+    driver->frame(10);
   }
-  std::error_code ec;
-  fs::remove_all(folder, ec);
+  ~MixedClips() {
+    driver.reset();
+    delete app;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  void effectsOn(int on) {
+    for (auto& layer : mix->layerEffects)
+      for (s_effect& e : layer) e.isOn = on;
+  }
+
+  std::string folder, clips[2];
+  ofApp* app = nullptr;
+  std::unique_ptr<ofTestDriver> driver;
+  c_mix* mix = nullptr;
+};
+
+void report(benchmark::State& state, const std::string& name, std::vector<double>& v) {
+  std::sort(v.begin(), v.end());
+  state.counters[name + "_min"] = v.front();
+  state.counters[name + "_median"] = v[v.size() / 2];
+  state.counters[name + "_max"] = v.back();
+}
+
+// One mix frame's update, draw and overlay, with all six effects on both layers, then
+// with none: the main thread's CPU time (frame copies, effects, uploads, overlay) and the
+// wall time until the renderer has finished, as shares of the 40 ms budget; the CPU time
+// also against a memcpy of a 720p frame timed right after it.
+void BM_MixFrame720pAllEffects(benchmark::State& state) {
+  MixedClips m;
+  std::vector<unsigned char> from(kBytes, 1), to(kBytes, 2);
+  std::vector<double> cpuShare, wallShare, cpuShareNoEffects, cpuPerMemcpy;
+  const double budget = 0.040;
+  for (auto _ : state) {
+    for (int effects = 1; effects >= 0; effects--) {
+      m.effectsOn(effects);
+      const double cpu = threadCpuSeconds();
+      const auto wall = Clock::now();
+      m.mix->update();
+      m.mix->draw();
+      m.mix->drawUI();
+      glFinish();
+      const double cpuSeconds = threadCpuSeconds() - cpu;
+      if (effects) {
+        cpuShare.push_back(cpuSeconds / budget);
+        wallShare.push_back(secondsSince(wall) / budget);
+        const auto copy = Clock::now();
+        std::memcpy(to.data(), from.data(), kBytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        cpuPerMemcpy.push_back(cpuSeconds / secondsSince(copy));
+      } else {
+        cpuShareNoEffects.push_back(cpuSeconds / budget);
+      }
+      m.driver->frame();  // the loop's own steps between frames (the players' restarts)
+    }
+  }
+  report(state, "main_thread_cpu_of_budget", cpuShare);
+  report(state, "wall_with_renderer_of_budget", wallShare);
+  report(state, "main_thread_cpu_of_budget_no_effects", cpuShareNoEffects);
+  report(state, "main_thread_cpu_per_memcpy", cpuPerMemcpy);
 }
 BENCHMARK(BM_MixFrame720pAllEffects)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+
+double processCpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
+}
+
+// The mix loop (two 720p clips, invert on layer 1, screen blend) against the ffmpeg
+// command line doing the same work with one thread everywhere:
+//   ffmpeg -threads 1 -i a.mp4 -threads 1 -i b.mp4 -filter_threads 1
+//     -filter_complex_threads 1 -filter_complex
+//     "[0:v]format=rgba[a];[1:v]format=rgba,negate[n];[a][n]blend=all_mode=screen"
+//     -frames:v 150 -threads 1 -f null -
+// The players decode at the clips' rate, so the loop runs at 25 frames a second (each
+// frame mixing a newly decoded frame of each clip) and the figure is CPU-bound frames a
+// second: frames over the whole process's CPU time (decode threads, the renderer's
+// threads and the test driver's read-back included), against the same for the command
+// line's process. Runs alternate.
+void BM_MixLoopVsFfmpegCli(benchmark::State& state) {
+  MixedClips m;
+  m.effectsOn(0);
+  m.mix->layerEffects[1][EFFECT_INVERT].isOn = 1;
+  constexpr int kFrames = 150;
+  std::vector<double> ratios, loopFps, cliFps;
+  for (auto _ : state) {
+    const double cpu = processCpuSeconds(RUSAGE_SELF);
+    auto next = Clock::now();
+    for (int i = 0; i < kFrames; i++) {
+      m.driver->frame();
+      next += std::chrono::milliseconds(40);
+      std::this_thread::sleep_until(next);
+    }
+    const double loop = kFrames / (processCpuSeconds(RUSAGE_SELF) - cpu);
+    const double children = processCpuSeconds(RUSAGE_CHILDREN);
+    runOrThrow({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-threads", "1", "-i", m.clips[0],
+                "-threads", "1", "-i", m.clips[1], "-filter_threads", "1", "-filter_complex_threads", "1",
+                "-filter_complex", "[0:v]format=rgba[a];[1:v]format=rgba,negate[n];[a][n]blend=all_mode=screen",
+                "-frames:v", std::to_string(kFrames), "-threads", "1", "-f", "null", "-"});
+    const double cli = kFrames / (processCpuSeconds(RUSAGE_CHILDREN) - children);
+    loopFps.push_back(loop);
+    cliFps.push_back(cli);
+    ratios.push_back(loop / cli);
+  }
+  report(state, "ratio", ratios);
+  report(state, "loop_cpu_fps", loopFps);
+  report(state, "cli_cpu_fps", cliFps);
+}
+BENCHMARK(BM_MixLoopVsFfmpegCli)->Iterations(5)->Unit(benchmark::kMillisecond);
