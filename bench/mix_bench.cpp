@@ -238,9 +238,9 @@ double processCpuSeconds(int who) {
 //     -frames:v 150 -threads 1 -f null -
 // The players decode at the clips' rate, so the loop runs at 25 frames a second (each
 // frame mixing a newly decoded frame of each clip) and the figure is CPU-bound frames a
-// second: frames over the whole process's CPU time (decode threads, the renderer's
-// threads and the test driver's read-back included), against the same for the command
-// line's process. Runs alternate.
+// second: frames over the whole process's CPU time (decode threads and the software
+// renderer's threads included; the frame is finished but not read back, as in the real
+// loop), against the same for the command line's process. Runs alternate.
 void BM_MixLoopVsFfmpegCli(benchmark::State& state) {
   MixedClips m;
   m.effectsOn(0);
@@ -251,7 +251,10 @@ void BM_MixLoopVsFfmpegCli(benchmark::State& state) {
     const double cpu = processCpuSeconds(RUSAGE_SELF);
     auto next = Clock::now();
     for (int i = 0; i < kFrames; i++) {
-      m.driver->frame();
+      m.mix->update();
+      m.mix->draw();
+      m.mix->drawUI();
+      glFinish();
       next += std::chrono::milliseconds(40);
       std::this_thread::sleep_until(next);
     }
