@@ -33,6 +33,7 @@ public:
   void setup() override;
   void update() override;
   void draw() override;
+  void exit() override;
 
   void windowResized(int w, int h) override;
   void keyPressed(int key) override;
@@ -77,5 +78,6 @@ public:
 
 private:
   void switchState();
+  void leaveState();
   void routeMidiMessage(const ofxMidiMessage& msg);
 };
