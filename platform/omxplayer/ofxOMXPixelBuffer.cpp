@@ -20,3 +20,8 @@ bool ofxOMXPixelBuffer::allocate(size_t bytes) {
 void ofxOMXPixelBuffer::release() {
   if (data_) madvise(data_, mapped_, MADV_DONTNEED);
 }
+
+void ofxOMXPixelBuffer::commit() {
+  // Older kernels lack the advice; their first writer takes the faults, as before.
+  if (data_) madvise(data_, mapped_, MADV_POPULATE_WRITE);
+}

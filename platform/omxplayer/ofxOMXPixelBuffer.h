@@ -18,6 +18,9 @@ public:
   // Gives the pages back to the system: the block stays valid and reads as zero until
   // written again.
   void release();
+  // Commits every page ahead of use without changing what the block holds, so that the
+  // next writer pays no page faults. Safe while another thread reads or writes the block.
+  void commit();
 
 private:
   unsigned char* data_ = nullptr;

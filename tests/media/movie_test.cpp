@@ -149,7 +149,12 @@ TEST_F(MovieTest, OpensPausedAtTheFirstUpdateAndPlaysPausesRewindsAndCloses) {
   EXPECT_EQ(size.x, 160);
   EXPECT_EQ(size.y, 90);
   EXPECT_EQ(movie.getData(), movie.player->getPixels());  // the player's own buffer, not a copy
-  EXPECT_TRUE(showsNumberedFrame(movie.getData(), 160, 90, 0));
+  // The first frame is decoded on the player's thread: black until it is there.
+  EXPECT_TRUE(isOpaqueBlack(movie.getData(), 160, 90) || showsNumberedFrame(movie.getData(), 160, 90, 0));
+  ASSERT_TRUE(eventually([&] {
+    movie.update();
+    return showsNumberedFrame(movie.getData(), 160, 90, 0);
+  }));
   EXPECT_EQ(movie.getTotalFrames(), 8);
   EXPECT_EQ(movie.getCurrentFrame(), 0);
   EXPECT_EQ(movie.getPosition(), 0);

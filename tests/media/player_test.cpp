@@ -34,6 +34,16 @@ ofxOMXPlayerSettings settingsFor(const std::string& path) {
   return settings;
 }
 
+// Waits for the decode thread's first frame: until then the pixels read opaque black.
+::testing::AssertionResult firstFrameDecoded(ofxOMXPlayer& player) {
+  if (eventually([&] {
+        player.updatePixels();
+        return !isOpaqueBlack(player.getPixels(), player.getWidth(), player.getHeight());
+      }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the first frame never came";
+}
+
 // Reads the frame on show while the player is paused.
 ::testing::AssertionResult pausedOnItsCounter(ofxOMXPlayer& player) {
   player.updatePixels();
@@ -157,7 +167,7 @@ TEST_F(PlayerTest, ClipCutInTheMiddleWithItsIndexFirstPlaysWhatItHolds) {
   player.close();
 }
 
-TEST_F(PlayerTest, FirstFrameIsInTheBufferRightAfterSetupTopRowFirst) {
+TEST_F(PlayerTest, ReadsBlackUntilTheFirstFrameIsDecodedThenItTopRowFirst) {
   for (const char* name : {"numbered.mp4", "numbered.h264"}) {
     SCOPED_TRACE(name);
     ofxOMXPlayer player;
@@ -165,7 +175,11 @@ TEST_F(PlayerTest, FirstFrameIsInTheBufferRightAfterSetupTopRowFirst) {
     player.setPaused(true);
     EXPECT_EQ(player.getCurrentFrame(), 0);
     player.updatePixels();
-    EXPECT_TRUE(showsNumberedFrame(player.getPixels(), 160, 90, 0));
+    const unsigned char* pixels = player.getPixels();
+    EXPECT_TRUE(isOpaqueBlack(pixels, 160, 90) || showsNumberedFrame(pixels, 160, 90, 0));
+    ASSERT_TRUE(firstFrameDecoded(player));
+    EXPECT_TRUE(showsNumberedFrame(pixels, 160, 90, 0));
+    EXPECT_EQ(player.getCurrentFrame(), 0);
   }
 }
 
@@ -246,6 +260,7 @@ TEST_F(PlayerTest, UpdatePixelsRewritesWhatTheProgramChanged) {
   ofxOMXPlayer player;
   ASSERT_TRUE(player.setup(settingsFor(clips->path("numbered.mp4"))));
   player.setPaused(true);
+  ASSERT_TRUE(firstFrameDecoded(player));
   for (int round = 0; round < 2; round++) {
     player.updatePixels();
     ASSERT_TRUE(showsNumberedFrame(player.getPixels(), 160, 90, 0));
@@ -258,6 +273,7 @@ TEST_F(PlayerTest, BufferReadThisFrameSurvivesTheUpdateAndAnUnreadOneIsRefilledO
   ofxOMXPlayer player;
   ASSERT_TRUE(player.setup(settingsFor(clips->path("numbered.mp4"))));
   player.setPaused(true);
+  ASSERT_TRUE(firstFrameDecoded(player));
   unsigned char* pixels = player.getPixels();
   player.updatePixels();
   player.update();  // the loop's step comes between the app's update and its drawing
@@ -315,6 +331,7 @@ TEST_F(PlayerTest, FiftyPlayersOpenAtOnce) {
     ASSERT_TRUE(players.back()->setup(settingsFor(clips->path("numbered.mp4"))));
     players.back()->setPaused(true);
   }
+  for (auto& player : players) ASSERT_TRUE(firstFrameDecoded(*player));
   for (auto& player : players) ASSERT_TRUE(pausedOnItsCounter(*player));
   for (auto& player : players) player->setPaused(false);
   for (auto& player : players) ASSERT_TRUE(eventually([&] { return player->getCurrentFrame() >= 1; }));
@@ -330,6 +347,7 @@ TEST_F(PlayerTest, FiftyPlayersOpenAtOnce) {
 TEST_F(PlayerTest, ControlFromAnotherThreadWhileFramesAreRead) {
   ofxOMXPlayer player;
   ASSERT_TRUE(player.setup(settingsFor(clips->path("numbered.mp4"))));
+  ASSERT_TRUE(firstFrameDecoded(player));
   std::atomic<bool> done{false};
   std::thread controller([&] {
     for (int i = 0; i < 300; i++) {
