@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include "ofxOMXLog.h"
 
 extern "C" {
@@ -16,6 +17,16 @@ namespace {
 // A stream that says nothing sensible about a frame's time on screen is shown at its
 // rate; a gap longer than this between two frames is taken as damage, not as timing.
 constexpr double kLongestFrame = 10.0;
+
+// Raw elementary streams: their packets carry no presentation times (FFmpeg makes some
+// up from a guessed rate) and they have no index to seek in.
+bool isRawStream(const AVInputFormat* format) {
+  if (format->flags & AVFMT_NOTIMESTAMPS) return true;
+  static const char* const kRaw[] = {"h264", "hevc", "m4v", "mpegvideo", "h263", "h261", "cavsvideo", "vc1", "obu"};
+  for (const char* name : kRaw)
+    if (std::strcmp(format->name, name) == 0) return true;
+  return false;
+}
 
 bool isRegularFile(const std::string& path) {
   struct stat info {};
@@ -53,7 +64,7 @@ void ofxOMXClipDecoder::close() {
 
 bool ofxOMXClipDecoder::openFile() {
   if (avformat_open_input(&format_, path_.c_str(), nullptr, nullptr) < 0) return false;
-  hasTimestamps_ = (format_->iformat->flags & AVFMT_NOTIMESTAMPS) == 0;
+  hasTimestamps_ = !isRawStream(format_->iformat);
   // A container whose header gives the video's codec and size needs no probing; the rest
   // (a raw .h264) is probed for its size, with the frame rate taken from the container
   // or the stream's own timing: measuring it over twenty decoded frames would make

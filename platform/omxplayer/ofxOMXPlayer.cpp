@@ -267,7 +267,7 @@ void ofxOMXPlayer::Impl::run() {
       nextEpoch = decodedEpoch;
       nextLoops = loops;
       nextInterval = toDuration(interval);
-      // Late frames are shown as soon as they are decoded, without a burst to catch up.
+      // A frame decoded late is shown as soon as it is there.
       due = std::max(shownAt + nextInterval, Clock::now());
       continue;  // look at the state again before waiting for the frame's time
     }
@@ -280,7 +280,8 @@ void ofxOMXPlayer::Impl::run() {
       if (epoch == nextEpoch) showSpare(next.get(), nextLoops);
     }
     state.lock();
-    if (epoch == nextEpoch) shownAt = due;
+    // A frame shown late keeps its whole time all the same: no frame flashes by to catch up.
+    if (epoch == nextEpoch) shownAt = std::max(due, Clock::now());
     haveNext = false;
     av_frame_unref(next.get());
   }
