@@ -94,6 +94,7 @@ struct ofxOMXPlayer::Impl {
   double lastInterval = 0;
   bool begun = false;        // the decoder is open and the first frame was decoded
   std::atomic<bool> spareReleased{false};
+  std::atomic<bool> spareHoldsFirst{false};  // the spare holds loopStart converted, for a restart
 
   mutable std::mutex stateMutex;
   std::condition_variable wake;
@@ -124,7 +125,9 @@ bool ofxOMXPlayer::Impl::open(const std::string& path) {
   totalFrames = decoder.totalFrames();
   nominalPeriod = 1.0 / decoder.frameRate();
   frameBytes = static_cast<size_t>(width) * height * 4;
-  if (!pixels.allocate(frameBytes) || !rgba[0].allocate(frameBytes + kConverterSlack) ||
+  // The program's copy is the buffer the main thread writes: huge pages keep its first
+  // write after a release cheap. The decode thread's two take the faults on its side.
+  if (!pixels.allocate(frameBytes, true) || !rgba[0].allocate(frameBytes + kConverterSlack) ||
       !rgba[1].allocate(frameBytes + kConverterSlack))
     return false;
   loopStart.reset(av_frame_alloc());
@@ -157,7 +160,8 @@ double ofxOMXPlayer::Impl::intervalTo(const AVFrame* next, bool loops) const {
 // Converts frame into the spare buffer and swaps it in. Holds workMutex.
 void ofxOMXPlayer::Impl::showSpare(const AVFrame* frame, bool first) {
   const int spare = 1 - onShow;
-  const bool converted = converter.convert(frame, rgba[spare].data(), width, height);
+  const bool converted = (first && spareHoldsFirst) || converter.convert(frame, rgba[spare].data(), width, height);
+  spareHoldsFirst = false;
   spareReleased = false;
   shownSeconds = decoder.secondsOf(frame);
   shownDuration = decoder.durationOf(frame);
@@ -202,7 +206,6 @@ bool ofxOMXPlayer::Impl::decodeAhead(AVFrame* next, bool& loops) {
 // Work that waits for no frame: the pixel buffers readied for a clip about to play, and
 // the spare buffer given back while the clip sleeps paused. Holds neither lock.
 void ofxOMXPlayer::Impl::housekeeping(bool sleeping) {
-  std::lock_guard<std::mutex> working(workMutex);
   bool ready;
   {
     std::lock_guard<std::mutex> lock(stateMutex);
@@ -210,16 +213,36 @@ void ofxOMXPlayer::Impl::housekeeping(bool sleeping) {
     readyWanted = false;
   }
   if (ready) {
+    // Committing changes no byte, so it needs no lock: a restart on the main thread may
+    // convert into the spare buffer meanwhile.
     if (pixelsReleased) pixels.commit();
-    if (spareReleased) rgba[1 - onShow].commit();
+    rgba[0].commit();
+    rgba[1].commit();
     spareReleased = false;
-  } else if (sleeping && !spareReleased) {
+    if (restartPending) {
+      // The restart to come only swaps the first frame in.
+      std::lock_guard<std::mutex> working(workMutex);
+      if (haveLoopStart && !spareHoldsFirst)
+        spareHoldsFirst = converter.convert(loopStart.get(), rgba[1 - onShow].data(), width, height);
+    }
+    return;
+  }
+  if (sleeping && !spareReleased && !spareHoldsFirst && !restartPending) {
+    std::lock_guard<std::mutex> working(workMutex);
     rgba[1 - onShow].release();
     spareReleased = true;
+    spareHoldsFirst = false;
   }
 }
 
 void ofxOMXPlayer::Impl::run() {
+  {
+    // A clip opened paused and never read (most clips of a mix) decodes nothing and
+    // commits no buffer until it is played, restarted or read.
+    std::unique_lock<std::mutex> state(stateMutex);
+    wake.wait(state, [&] { return stopping || !paused || readyWanted; });
+    if (stopping) return;
+  }
   if (!begin()) {
     std::lock_guard<std::mutex> lock(stateMutex);
     ended = true;  // nothing to show: the pixels stay black
@@ -234,7 +257,7 @@ void ofxOMXPlayer::Impl::run() {
   std::unique_lock<std::mutex> state(stateMutex);
   for (;;) {
     const bool sleeping = paused || ended;
-    if (readyWanted || (sleeping && !spareReleased)) {
+    if (readyWanted || (sleeping && !spareReleased && !spareHoldsFirst && !restartPending)) {
       state.unlock();
       housekeeping(sleeping);
       state.lock();
@@ -351,6 +374,7 @@ void ofxOMXPlayer::Impl::copyFrame() {
     }
   }
   if (!copied) {
+    wantBuffersReady();  // a paused clip that is read gets its first frame decoded
     // Before the first frame is decoded: opaque black.
     const uint32_t black = 0xff000000u;  // bytes 0, 0, 0, 255 on a little-endian machine
     const size_t count = frameBytes / 4;
