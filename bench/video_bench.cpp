@@ -197,7 +197,9 @@ void loopPoint(benchmark::State& state, const std::string& name) {
     int last = 0;
     auto changed = Clock::now();
     double lastToFirst = 0;
-    const auto end = Clock::now() + std::chrono::milliseconds(3500);
+    // Three loops or more (a raw stream tells no count: its 25 frames).
+    const int frames = player.getTotalNumFrames() > 0 ? player.getTotalNumFrames() : 25;
+    const auto end = Clock::now() + std::chrono::milliseconds(std::max(3500, frames * 40 * 3 + 500));
     while (Clock::now() < end) {
       const int frame = player.getCurrentFrame();
       if (frame != last) {
@@ -395,6 +397,7 @@ void BM_FiftyPaused720pPlayers(benchmark::State& state) {
     state.counters["first_mixed_frame_ratio_to_one_open"] = firstFramesSeconds / oneOpen;
     state.counters["rss_MiB_per_paused_player"] = (paused - before) / 50;
     state.counters["rss_MiB_per_once_played_paused_player"] = (playedOnly - before) / 12;
+    state.counters["rss_MiB_per_never_played_paused_player"] = (paused - playedOnly) / 38;
     state.counters["decode_threads_cpu_ms_per_s"] = cpuPerSecond * 1000;
     state.counters["come_back_updatePixels_ratio_to_memcpy"] = comeBack / copy;
     state.counters["come_back_restart_ratio_to_memcpy"] = restartSeconds / copy;

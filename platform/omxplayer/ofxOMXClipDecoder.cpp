@@ -172,11 +172,18 @@ double ofxOMXClipDecoder::durationOf(const AVFrame* frame) const {
 }
 
 bool ofxOMXClipDecoder::decodeNext(AVFrame* out) {
-  if (!codec_) return false;
+  return decodeBefore(out, std::chrono::steady_clock::time_point::max()) == kFrame;
+}
+
+ofxOMXClipDecoder::Result ofxOMXClipDecoder::decodeBefore(AVFrame* out,
+                                                           std::chrono::steady_clock::time_point deadline) {
+  if (!codec_) return kEnd;
   for (;;) {
     const int received = avcodec_receive_frame(codec_, out);
-    if (received == 0) return true;
-    if (received != AVERROR(EAGAIN) || draining_) return false;
+    if (received == 0) return kFrame;
+    if (received != AVERROR(EAGAIN) || draining_) return kEnd;
+    if (deadline != std::chrono::steady_clock::time_point::max() && std::chrono::steady_clock::now() >= deadline)
+      return kLater;
 
     if (av_read_frame(format_, packet_) < 0) {
       // End of file (or a read error, which ends the stream the same way): hand the

@@ -2,6 +2,7 @@
 // The decoding half of the video kit: demultiplexes one clip file and decodes its video
 // stream frame after frame, with FFmpeg. One owner at a time (the player guards it with
 // a lock); it starts no threads of its own.
+#include <chrono>
 #include <string>
 
 struct AVFormatContext;
@@ -38,6 +39,10 @@ public:
   // edit list's) and the frames before the first keyframe, which have nothing to be
   // decoded from.
   bool decodeNext(AVFrame* out);
+  // The same, but giving up between two packets once the deadline has passed: then it
+  // returns kLater and a later call goes on where this one stopped.
+  enum Result { kFrame, kLater, kEnd };
+  Result decodeBefore(AVFrame* out, std::chrono::steady_clock::time_point deadline);
 
   // Back to the first frame without reopening, so a loop shows no pause: a container
   // with timestamps (mp4) seeks to the stream's start time; a raw elementary stream

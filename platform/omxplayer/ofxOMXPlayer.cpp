@@ -30,6 +30,9 @@ using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 // libswscale's vector code may store a few bytes past the last pixel for some formats;
 // the buffers it writes carry this much spare room.
 constexpr size_t kConverterSlack = 64;
+// Decoding ahead for the next loop stops this long before the first frame is due, so
+// that converting it still comes in time.
+constexpr std::chrono::milliseconds kPrerollMargin{3};
 // Larger frames than this are refused (the program counts pixels in an int).
 constexpr int kMaxSide = 8192;
 
@@ -292,6 +295,21 @@ void ofxOMXPlayer::Impl::run() {
       nextInterval = toDuration(interval);
       // A frame decoded late is shown as soon as it is there.
       due = std::max(shownAt + nextInterval, Clock::now());
+      if (loops) {
+        // The first frame is there at once: the time until it is due goes into decoding
+        // the start of the next loop again (a cut clip's hidden frames among it), so
+        // that frame 1 is not late either.
+        state.unlock();
+        {
+          std::lock_guard<std::mutex> working(workMutex);
+          if (skipFirst && epoch == decodedEpoch) {
+            FramePtr again(av_frame_alloc());
+            if (again && decoder.decodeBefore(again.get(), due - kPrerollMargin) == ofxOMXClipDecoder::kFrame)
+              skipFirst = false;
+          }
+        }
+        state.lock();
+      }
       continue;  // look at the state again before waiting for the frame's time
     }
 
