@@ -299,12 +299,13 @@ void ofxOMXPlayer::Impl::run() {
         // The first frame is there at once: the time until it is due goes into decoding
         // the start of the next loop again (a cut clip's hidden frames among it), so
         // that frame 1 is not late either.
+        const Clock::time_point deadline = due - kPrerollMargin;
         state.unlock();
         {
           std::lock_guard<std::mutex> working(workMutex);
           if (skipFirst && epoch == decodedEpoch) {
             FramePtr again(av_frame_alloc());
-            if (again && decoder.decodeBefore(again.get(), due - kPrerollMargin) == ofxOMXClipDecoder::kFrame)
+            if (again && decoder.decodeBefore(again.get(), deadline) == ofxOMXClipDecoder::kFrame)
               skipFirst = false;
           }
         }
