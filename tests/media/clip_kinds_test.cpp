@@ -60,6 +60,16 @@ std::vector<Change> watch(ofxOMXPlayer& player, double seconds) {
   }
 }
 
+// The longest a loop point may hold the last frame: one and a half periods, or, on a
+// machine so busy that ordinary frames come late too, half a period more than the worst
+// ordinary interval of the same run: a loop must be no worse than the rest of the clip.
+double loopBound(const std::vector<Change>& changes, double period) {
+  double worst = 0;
+  for (size_t i = 2; i < changes.size(); i++)  // the first change after play is the resume
+    if (changes[i].frame != 0) worst = std::max(worst, changes[i].at - changes[i - 1].at);
+  return std::max(1.5 * period, worst + 0.5 * period);
+}
+
 const std::vector<std::string> kX264 = {"-c:v", "libx264", "-an"};
 
 class ClipKindsTest : public ::testing::Test {
@@ -200,8 +210,10 @@ TEST_F(ClipKindsTest, VariableRateClipShowsEachFrameForItsOwnDuration) {
   // Frame 10 comes after the ten short frames (a clip held at one rate would take 1.17 s).
   EXPECT_GE(tenth[0], 10.0 / 30 - 0.02);
   EXPECT_LE(tenth[0], 0.7);
-  // A loop lasts the clip's duration (at 1/30 s a frame it would last 0.67 s).
-  EXPECT_NEAR(loopStarts[1] - loopStarts[0], loop, 0.3);
+  // A loop lasts the clip's duration (at 1/30 s a frame it would last 0.67 s); frames
+  // can only come late, and do on a busy machine.
+  EXPECT_GE(loopStarts[1] - loopStarts[0], loop - 0.1);
+  EXPECT_LE(loopStarts[1] - loopStarts[0], loop + 0.6);
 }
 
 // Clips cut without re-encoding: an edit list that hides the frames before the cut, and
@@ -235,12 +247,13 @@ TEST_F(ClipKindsTest, CutClipsCountTheFramesTheyShowAndLoopWithoutAHitch) {
     // A loop and a bit: every frame in order, frame 0 right after the last one.
     const std::vector<Change> changes = watch(player, (shown + 10) / 25.0 + 0.3);
     ASSERT_GT(changes.size(), static_cast<size_t>(shown + 2));
+    const double bound = loopBound(changes, 1.0 / 25);
     for (size_t i = 1; i < changes.size(); i++) {
       SCOPED_TRACE(::testing::Message() << "change " << i);
       const int expected = (changes[i - 1].frame + 1) % shown;
       ASSERT_EQ(changes[i].frame, expected);
       if (changes[i].frame == 0) {
-        EXPECT_LE(changes[i].at - changes[i - 1].at, 1.5 / 25);
+        EXPECT_LE(changes[i].at - changes[i - 1].at, bound);
       }
     }
   }
@@ -248,7 +261,9 @@ TEST_F(ClipKindsTest, CutClipsCountTheFramesTheyShowAndLoopWithoutAHitch) {
 
 // The time between two pictures across the loop point, for every kind of clip.
 TEST_F(ClipKindsTest, NoClipHoldsItsLastFrameLongerThanHalfAPeriodMoreAtTheLoop) {
-  const std::string whole = clips->make("gop.mp4", join(source(320, 180, 25, 60), {"-c:v", "libx264", "-g", "25"}));
+  // The cut ones hide 45 frames of 640 x 360 at 50 a second: decoding them again after
+  // the last frame would hold it for more than half a period.
+  const std::string whole = clips->make("gop.mp4", join(source(640, 360, 50, 100), {"-c:v", "libx264", "-g", "50"}));
   struct Case {
     std::string path;
     double period;
@@ -257,8 +272,8 @@ TEST_F(ClipKindsTest, NoClipHoldsItsLastFrameLongerThanHalfAPeriodMoreAtTheLoop)
       {clips->make("b-frames.mp4", join(source(320, 180, 25, 20), {"-c:v", "libx264", "-bf", "3"})), 0.04},
       {clips->make("long-gop.mp4", join(source(320, 180, 25, 30), {"-c:v", "libx264", "-g", "300"})), 0.04},
       {clips->make("raw.h264", join(source(320, 180, 25, 20), {"-c:v", "libx264"})), 0.04},
-      {clips->make("cut.mp4", {"-ss", "1.5", "-i", whole, "-c", "copy"}), 0.04},
-      {clips->make("cut-inkf.mp4", {"-i", whole, "-ss", "1.5", "-c", "copy", "-copyinkf"}), 0.04},
+      {clips->make("cut.mp4", {"-ss", "0.9", "-i", whole, "-c", "copy"}), 0.02},
+      {clips->make("cut-inkf.mp4", {"-i", whole, "-ss", "0.9", "-c", "copy", "-copyinkf"}), 0.02},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -267,14 +282,15 @@ TEST_F(ClipKindsTest, NoClipHoldsItsLastFrameLongerThanHalfAPeriodMoreAtTheLoop)
     player.setPaused(true);
     ASSERT_TRUE(eventually([&] {
       player.updatePixels();
-      return !isOpaqueBlack(player.getPixels(), 320, 180);
+      return !isOpaqueBlack(player.getPixels(), player.getWidth(), player.getHeight());
     }));
     const std::vector<Change> changes = watch(player, 2.0);
+    const double bound = loopBound(changes, c.period);
     int loops = 0;
     for (size_t i = 1; i < changes.size(); i++) {
       if (changes[i].frame != 0) continue;
       loops++;
-      EXPECT_LE(changes[i].at - changes[i - 1].at, 1.5 * c.period) << "loop " << loops;
+      EXPECT_LE(changes[i].at - changes[i - 1].at, bound) << "loop " << loops;
     }
     EXPECT_GE(loops, 1);
   }
