@@ -303,7 +303,15 @@ TEST_F(PlayerTest, BufferReadThisFrameSurvivesTheUpdateAndAnUnreadOneIsRefilledO
 struct CountingApp : ofBaseApp {
   ofxOMXPlayer* player = nullptr;
   int frameSeenInUpdate = -1;
+  int frameSeenInDraw = -1;
+  bool pausedInDraw = true;
   void update() override { frameSeenInUpdate = player ? player->getCurrentFrame() : -1; }
+  // Right after the kit's hook, before the rest of the frame (which a busy machine may
+  // make last longer than a frame of the clip).
+  void draw() override {
+    frameSeenInDraw = player ? player->getCurrentFrame() : -1;
+    pausedInDraw = player ? player->isPaused() : true;
+  }
 };
 
 TEST_F(PlayerTest, MainLoopPerformsRestartAfterTheAppsUpdateAndDropsItOnClose) {
@@ -318,7 +326,8 @@ TEST_F(PlayerTest, MainLoopPerformsRestartAfterTheAppsUpdateAndDropsItOnClose) {
   player->restartMovie();
   driver.frame();
   EXPECT_GE(app.frameSeenInUpdate, 2);  // the app's update ran before the restart
-  EXPECT_EQ(player->getCurrentFrame(), 0);
+  EXPECT_EQ(app.frameSeenInDraw, 0);
+  EXPECT_FALSE(app.pausedInDraw);
   EXPECT_FALSE(player->isPaused());
 
   // Paused, rewound and closed in one go, as the mix and the preview stop their clips:
