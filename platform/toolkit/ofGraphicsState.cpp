@@ -10,6 +10,8 @@ Translation translate{0, 0};
 std::vector<Translation> stack;
 // Alpha blending is on until the program says otherwise.
 ofBlendMode blendMode = OF_BLENDMODE_ALPHA;
+// Whether blendMode is what GL has: not before the context exists.
+bool applied = false;
 
 Color fromBytes(int r, int g, int b, int a) { return Color{r / 255.f, g / 255.f, b / 255.f, a / 255.f}; }
 }  // namespace
@@ -36,11 +38,14 @@ void resetMatrixStack() {
 }
 
 void setBlendMode(ofBlendMode mode) {
+  // Buttons switch blending on and off around every draw: only a change reaches GL.
+  if (applied && mode == blendMode) return;
   blendMode = mode;
   applyBlendMode();
 }
 
 void applyBlendMode() {
+  applied = true;
   if (blendMode == OF_BLENDMODE_DISABLED) {
     glDisable(GL_BLEND);
     return;

@@ -49,9 +49,15 @@ void main() {
 }
 )";
 
+// A program with the uniform values last uploaded to it: a draw uploads only what
+// changed since, and switches program only when it differs from the one in use.
 struct Program {
   GLuint id = 0;
-  GLint color = -1, translate = -1, targetSize = -1, texture = -1;
+  GLint color = -1, translate = -1, targetSize = -1;
+  ofGraphicsState::Color sentColor{-1, -1, -1, -1};
+  ofGraphicsState::Translation sentTranslate{0, 0};
+  float sentWidth = -1, sentHeight = -1;
+  bool translateSent = false;
 };
 
 enum Attribute : GLuint { kPos = 0, kTex = 1 };
@@ -60,6 +66,12 @@ Program flat, textured, glyph;
 Target target{0, 0, 0, 0, 0};
 int windowWidth = 0, windowHeight = 0;
 bool ready = false;
+
+// GL state as last set through here, so that repeated draws skip the calls that would
+// set it to what it already is.
+GLuint programInUse = 0;
+GLuint boundTexture = 0;
+bool posEnabled = false, texEnabled = false;
 
 GLuint compile(GLenum type, const char* source) {
   GLuint shader = glCreateShader(type);
@@ -90,28 +102,55 @@ Program link(const char* fragmentSource) {
   p.color = glGetUniformLocation(p.id, "uColor");
   p.translate = glGetUniformLocation(p.id, "uTranslate");
   p.targetSize = glGetUniformLocation(p.id, "uTargetSize");
-  p.texture = glGetUniformLocation(p.id, "uTexture");
+  // The sampler reads unit 0 for good.
+  const GLint sampler = glGetUniformLocation(p.id, "uTexture");
+  if (sampler >= 0) {
+    glUseProgram(p.id);
+    glUniform1i(sampler, 0);
+  }
   return p;
 }
 
-void use(const Program& p) {
-  glUseProgram(p.id);
+void use(Program& p) {
+  if (programInUse != p.id) {
+    glUseProgram(p.id);
+    programInUse = p.id;
+  }
   const ofGraphicsState::Color& c = ofGraphicsState::color();
-  glUniform4f(p.color, c.r, c.g, c.b, c.a);
+  if (c.r != p.sentColor.r || c.g != p.sentColor.g || c.b != p.sentColor.b || c.a != p.sentColor.a) {
+    glUniform4f(p.color, c.r, c.g, c.b, c.a);
+    p.sentColor = c;
+  }
   const ofGraphicsState::Translation& t = ofGraphicsState::translation();
-  glUniform2f(p.translate, t.x, t.y);
-  glUniform2f(p.targetSize, static_cast<float>(target.width), static_cast<float>(target.height));
-  if (p.texture >= 0) glUniform1i(p.texture, 0);
+  if (!p.translateSent || t.x != p.sentTranslate.x || t.y != p.sentTranslate.y) {
+    glUniform2f(p.translate, t.x, t.y);
+    p.sentTranslate = t;
+    p.translateSent = true;
+  }
+  const float w = static_cast<float>(target.width), h = static_cast<float>(target.height);
+  if (w != p.sentWidth || h != p.sentHeight) {
+    glUniform2f(p.targetSize, w, h);
+    p.sentWidth = w;
+    p.sentHeight = h;
+  }
+}
+
+void enableAttributes(bool pos, bool tex) {
+  if (pos != posEnabled) {
+    pos ? glEnableVertexAttribArray(kPos) : glDisableVertexAttribArray(kPos);
+    posEnabled = pos;
+  }
+  if (tex != texEnabled) {
+    tex ? glEnableVertexAttribArray(kTex) : glDisableVertexAttribArray(kTex);
+    texEnabled = tex;
+  }
 }
 
 // Draws x, y, s, t vertices with a texture bound to unit 0.
-void drawTexturedVertices(const Program& program, GLuint texture, const float* xyst, int vertexCount, GLenum mode) {
+void drawTexturedVertices(Program& program, GLuint texture, const float* xyst, int vertexCount, GLenum mode) {
   use(program);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glEnableVertexAttribArray(kPos);
-  glEnableVertexAttribArray(kTex);
+  bindTexture(texture);
+  enableAttributes(true, true);
   glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), xyst);
   glVertexAttribPointer(kTex, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), xyst + 2);
   glDrawArrays(mode, 0, vertexCount);
@@ -125,17 +164,37 @@ void init(int width, int height) {
   flat = link(kFlatShader);
   textured = link(kTextureShader);
   glyph = link(kGlyphShader);
+  // A new context starts with nothing bound.
+  glUseProgram(0);
+  programInUse = 0;
+  boundTexture = 0;
+  posEnabled = texEnabled = false;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   target = Target{0, width, height, 0, 0};
   glViewport(0, 0, width, height);
+  // Vertices come from client memory throughout; only unit 0 is ever used.
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glActiveTexture(GL_TEXTURE0);
   ofGraphicsState::applyBlendMode();
   ready = true;
 }
 
 bool isReady() { return ready; }
+
+void bindTexture(GLuint texture) {
+  if (texture == boundTexture) return;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  boundTexture = texture;
+}
+
+void deleteTexture(GLuint texture) {
+  glDeleteTextures(1, &texture);
+  // GL unbinds a deleted texture, and a later one may get the same name.
+  if (texture == boundTexture) boundTexture = 0;
+}
 
 Target currentTarget() {
   Target t = target;
@@ -166,9 +225,7 @@ void clear(float r, float g, float b, float a) {
 void drawTriangles(const float* xy, int vertexCount, GLenum mode) {
   if (!ready || vertexCount <= 0) return;
   use(flat);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glEnableVertexAttribArray(kPos);
-  glDisableVertexAttribArray(kTex);
+  enableAttributes(true, false);
   glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, 0, xy);
   glDrawArrays(mode, 0, vertexCount);
 }

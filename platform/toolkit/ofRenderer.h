@@ -10,6 +10,10 @@ namespace ofRenderer {
 void init(int width, int height);
 bool isReady();
 
+// Texture unit 0's binding goes through these so draws can skip rebinding the same texture.
+void bindTexture(GLuint texture);
+void deleteTexture(GLuint texture);
+
 // The target drawn into: the window (fbo 0) or a frame buffer, and its size.
 struct Target {
   GLuint fbo;

@@ -23,7 +23,7 @@ void ofTexture::allocate(int width, int height, int internalFormat) {
   if (!ofRenderer::isReady() || width <= 0 || height <= 0) return;
   clear();
   glGenTextures(1, &id_);
-  glBindTexture(GL_TEXTURE_2D, id_);
+  ofRenderer::bindTexture(id_);
   // Sizes need not be powers of two: GL ES 2.0 then wants clamped edges and no mipmaps.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -36,7 +36,7 @@ void ofTexture::allocate(int width, int height, int internalFormat) {
 }
 
 void ofTexture::clear() {
-  if (id_ != 0 && ofRenderer::isReady()) glDeleteTextures(1, &id_);
+  if (id_ != 0 && ofRenderer::isReady()) ofRenderer::deleteTexture(id_);
   id_ = 0;
   width_ = height_ = 0;
   format_ = 0;
@@ -48,7 +48,7 @@ void ofTexture::loadData(const unsigned char* data, int width, int height, int g
     allocate(width, height, glFormat);
     if (!isAllocated()) return;
   }
-  glBindTexture(GL_TEXTURE_2D, id_);
+  ofRenderer::bindTexture(id_);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, glFormat, GL_UNSIGNED_BYTE, data);
 }
 
@@ -56,7 +56,7 @@ void ofTexture::setTextureMinMagFilter(GLint minFilter, GLint magFilter) {
   minFilter_ = minFilter;
   magFilter_ = magFilter;
   if (!isAllocated()) return;
-  glBindTexture(GL_TEXTURE_2D, id_);
+  ofRenderer::bindTexture(id_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter_);
 }
