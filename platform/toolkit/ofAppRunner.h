@@ -11,7 +11,10 @@ void ofSetupOpenGL(int width, int height, ofWindowMode mode);
 // termination signal, then deletes the app. Returns the status given to ofExit.
 int ofRunApp(ofBaseApp* app);
 
-// Frames per second the loop keeps; 0 or below leaves the rate unchanged.
+// The fastest rate the loop keeps.
+constexpr int kMaxFrameRate = 120;
+// Frames per second the loop keeps, at most kMaxFrameRate; 0 or below leaves the rate
+// unchanged.
 void ofSetFrameRate(int fps);
 float ofGetFrameRate();
 // Asks for vertical sync; the loop paces frames by its own clock either way.
