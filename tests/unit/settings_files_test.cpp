@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -317,6 +318,51 @@ TEST_F(SettingsFiles, ASpecialFileIsMovedAsideAndOneThatCannotMoveIsNeverSavedOv
     // The other file is saved as usual.
     const std::string other = file == "userdata/midi.xml" ? "userdata/settings.xml" : "userdata/midi.xml";
     EXPECT_NE(read(other).find("</all>\n"), std::string::npos);
+  }
+}
+
+// Every value at both ends of the int range: read, shown, toggled and saved without an
+// overflow (the sanitizer build stops at the first one), and stored as read. The frame
+// rate asked of the loop stays within what it can keep.
+TEST_F(SettingsFiles, ValuesAtTheLimitsOfIntAreStoredAsReadAndToggleWithoutOverflow) {
+  struct Case {
+    int value;
+    int toggled;  // 1 - value, kept in the int range
+    int loopRate;
+  } cases[] = {{INT_MAX, 1 - INT_MAX, 120}, {INT_MIN, INT_MAX, 25}};
+  for (const Case& c : cases) {
+    const std::string v = std::to_string(c.value);
+    SCOPED_TRACE(v);
+    restartWith({{"userdata/settings.xml", kDeclaration + "<all>\n<topbar>" + v + "</topbar>\n<fps>" + v +
+                                               "</fps>\n<framerate>" + v + "</framerate>\n<ui>" + v +
+                                               "</ui>\n<maxTracks>" + v + "</maxTracks>\n</all>\n"},
+                 {"userdata/midi.xml", mappingFile(c.value, std::vector<int>(34, c.value))}});
+    c_options* o = app->options;
+    EXPECT_EQ(o->displayFramerate, c.value);
+    EXPECT_EQ(o->framerate, c.value);
+    EXPECT_EQ(o->displayUI, c.value);
+    EXPECT_EQ(app->maxTracks, c.value > 0 ? 50 : 0);
+    EXPECT_EQ(o->midiChannel, c.value);  // no port here: the index is kept
+    EXPECT_EQ(notes(), std::vector<int>(34, c.value));
+    toHome();
+    EXPECT_FLOAT_EQ(ofGetFrameRate(), c.loopRate);
+
+    app->state = app->nextState = STATE_SETTINGS;
+    o->nbMidiPorts = 1;  // the rows are shown and drawn with their notes
+    driver->frame();
+    driver->mousePress(50, 150, 0);  // "display framerate"
+    driver->mousePress(50, 180, 0);  // "display user interface while mixing"
+    driver->frame();
+    EXPECT_EQ(o->displayFramerate, c.toggled);
+    EXPECT_EQ(o->displayUI, c.toggled);
+    driver->key(OF_KEY_ESC);
+    driver->frame(2);
+    const std::string t = std::to_string(c.toggled);
+    EXPECT_EQ(read("userdata/settings.xml"), kDeclaration + "<all>\n<topbar>0</topbar>\n<fps>" + t +
+                                                 "</fps>\n<framerate>" + v + "</framerate>\n<ui>" + t +
+                                                 "</ui>\n<maxTracks>" + std::to_string(app->maxTracks) +
+                                                 "</maxTracks>\n</all>\n");
+    EXPECT_EQ(read("userdata/midi.xml"), mappingFile(c.value, std::vector<int>(34, c.value)));
   }
 }
 
