@@ -7,6 +7,7 @@
 #include "ofLog.h"
 #include "ofxMidiBackend.h"
 #include "ofxMidiDelivery.h"
+#include "ofxMidiSysex.h"
 
 namespace {
 
@@ -20,15 +21,24 @@ constexpr const char* kInputPortName = "ofxMidiIn Input";
 struct Connection {
   std::atomic<ofxMidiDelivery*> delivery{nullptr};
   std::atomic<std::uint64_t> id{0};
+  // Used on the MIDI system's thread only.
+  ofxMidiSysex sysex;
+  std::vector<std::vector<unsigned char>> messages;
 };
 
 // Runs on the MIDI system's thread. Nothing may unwind into libjack or ALSA, so a
 // message that cannot be queued (out of memory) is lost here.
 void onRtMidiMessage(double deltatime, std::vector<unsigned char>* bytes, void* user) {
-  const auto* connection = static_cast<const Connection*>(user);
+  auto* connection = static_cast<Connection*>(user);
   try {
-    connection->delivery.load(std::memory_order_acquire)
-        ->push(connection->id.load(std::memory_order_acquire), *bytes, deltatime);
+    connection->messages.clear();
+    connection->sysex.split(*bytes, connection->messages);
+    ofxMidiDelivery* delivery = connection->delivery.load(std::memory_order_acquire);
+    const std::uint64_t id = connection->id.load(std::memory_order_acquire);
+    for (const std::vector<unsigned char>& message : connection->messages) {
+      delivery->push(id, message, deltatime);
+      deltatime = 0;  // the pieces of one arrival came at once
+    }
   } catch (...) {
   }
 }
