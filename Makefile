@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: run test build bench deps clips
+.PHONY: run test build bench deps clips fuzz
 
 deps:
 	bash scripts/install-deps
@@ -22,3 +22,8 @@ test: deps
 
 bench: build
 	$(BUILD)/bench/corvanel_bench
+
+# Every file reader under libFuzzer, FUZZ_SECONDS each (one minute by default).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	JOBS=$(JOBS) bash scripts/fuzz $(FUZZ_SECONDS)
