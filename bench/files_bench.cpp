@@ -15,7 +15,7 @@
 #include <vector>
 #include "ofLog.h"
 #include "ofUtils.h"
-#include "userFile.h"
+#include "userFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +89,7 @@ void readOrRefuse(benchmark::State& state, const std::string& name, size_t bytes
       const double anchor = secondsSince(start);
       start = Clock::now();
       ofXml xml;
-      parsed = userFile::loadXml(relative, limit, xml) == userFile::Read::Parsed;
+      parsed = loadDocument(relative, limit, xml) == FileRead::Parsed;
       const double reader = secondsSince(start);
       if (!parsed) fs::rename(root / (relative + ".unreadable"), path);  // back for the next round
       ratios.push_back(reader / anchor);
@@ -117,8 +117,8 @@ void readOrRefuse(benchmark::State& state, const std::string& name, size_t bytes
 void registerAll() {
   for (const char* name : {"comment", "attribute", "text", "elements", "nesting"}) {
     // 50 MB: refused by its size, under either limit.
-    for (const auto& [file, limit] : {std::pair<const char*, size_t>{"settings", userFile::kSettingsMaxBytes},
-                                      std::pair<const char*, size_t>{"playlists", userFile::kPlaylistsMaxBytes}}) {
+    for (const auto& [file, limit] : {std::pair<const char*, size_t>{"settings", kSettingsMaxBytes},
+                                      std::pair<const char*, size_t>{"playlists", kPlaylistsMaxBytes}}) {
       benchmark::RegisterBenchmark((std::string("BM_50MB_") + name + "_as_" + file + "_vs_read").c_str(),
                                    [=](benchmark::State& s) { readOrRefuse(s, name, kBig, limit); })
           ->Iterations(1)
@@ -128,14 +128,14 @@ void registerAll() {
     // Just under the playlists limit: what is left to the XML reader.
     benchmark::RegisterBenchmark((std::string("BM_15MB_") + name + "_as_playlists_vs_read").c_str(),
                                  [=](benchmark::State& s) {
-                                   readOrRefuse(s, name, userFile::kPlaylistsMaxBytes - (1 << 20), userFile::kPlaylistsMaxBytes);
+                                   readOrRefuse(s, name, kPlaylistsMaxBytes - (1 << 20), kPlaylistsMaxBytes);
                                  })
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("BM_FullPlaylistsFile_vs_read", [](benchmark::State& s) {
-    readOrRefuse(s, "playlists", 0, userFile::kPlaylistsMaxBytes);
+    readOrRefuse(s, "playlists", 0, kPlaylistsMaxBytes);
   })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 

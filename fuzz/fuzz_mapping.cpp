@@ -5,7 +5,7 @@
 #include "fuzz_app.h"
 #include "midiInput.h"
 #include "options.h"
-#include "userFile.h"
+#include "userFiles.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkConflicts(*app.options);
 
   ofXml xml;
-  const bool parses = size <= userFile::kSettingsMaxBytes && xml.loadFromBuffer(bytes);
+  const bool parses = size <= kSettingsMaxBytes && xml.loadFromBuffer(bytes);
   if (!parses) {
     fuzzCheckKeptAside(kPath, data, size);
     fuzzCheck(first == std::vector<int>(35, 0), "a file kept aside gave values other than 0");

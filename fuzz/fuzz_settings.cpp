@@ -4,7 +4,7 @@
 #include "fuzz_app.h"
 #include "ofAppLoop.h"
 #include "options.h"
-#include "userFile.h"
+#include "userFiles.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Settings first = read(app);
 
   ofXml xml;
-  const bool parses = size <= userFile::kSettingsMaxBytes && xml.loadFromBuffer(bytes);
+  const bool parses = size <= kSettingsMaxBytes && xml.loadFromBuffer(bytes);
   if (!parses) {
     fuzzCheckKeptAside(kPath, data, size);
     fuzzCheck(first == (Settings{0, 25, 1, 50}), "a file kept aside gave values other than the defaults");

@@ -8,7 +8,7 @@
 #include "midiInput.h"
 #include "ofApp.h"
 #include "ttf.h"
-#include "userFile.h"
+#include "userFiles.h"
 
 namespace {
 
@@ -92,21 +92,8 @@ int readInt(const ofXml& xml, const std::string& path) {
   return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
-// Reads and parses the whole file and makes the element "all" current. A missing file,
-// or one that cannot be read, leaves an empty document. Returns whether the file must
-// stay as it is.
-bool loadDocument(const char* path, ofXml& xml) {
-  const userFile::Read read = userFile::loadXml(path, userFile::kSettingsMaxBytes, xml);
-  xml.setTo("all");
-  return read == userFile::Read::LeftInPlace;
-}
-
 void writeElement(ofFile& file, const char* tag, int value) {
   file << "<" << tag << ">" << value << "</" << tag << ">\n";
-}
-
-void reportSave(ofFile& file, const char* path) {
-  if (!file.close()) std::cout << "warning: " << path << " could not be saved, the values stay in memory" << std::endl;
 }
 
 c_button* newSpriteButton(ofApp* app, int x, int y, const ofImage& texture, ofVec3f cell) {
@@ -277,7 +264,7 @@ void c_options::endLearn() {
 
 void c_options::lireXML() {
   ofXml xml;
-  keepSettingsFile = loadDocument(kSettingsPath, xml);
+  keepSettingsFile = loadDocument(kSettingsPath, kSettingsMaxBytes, xml) == FileRead::LeftInPlace;
   if (xml.getNumChildren("fps") > 0) displayFramerate = readInt(xml, "fps[0]");
   if (xml.getNumChildren("framerate") > 0) setFramerate(readInt(xml, "framerate[0]"));
   if (xml.getNumChildren("ui") > 0) displayUI = readInt(xml, "ui[0]");
@@ -295,7 +282,7 @@ void c_options::lireXML() {
 void c_options::lireMidiXML() {
   if (!ofFile::doesFileExist(kMidiPath)) return;
   ofXml xml;
-  keepMidiFile = loadDocument(kMidiPath, xml);
+  keepMidiFile = loadDocument(kMidiPath, kSettingsMaxBytes, xml) == FileRead::LeftInPlace;
   setMidiChannel(readInt(xml, "channelIndex[0]"));
   for (int g = 0; g < kGroupCount; g++) {
     const GroupLook& look = kGroupLooks[g];
