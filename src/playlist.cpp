@@ -64,6 +64,8 @@ std::string playlistXmlText(const std::string& text) {
       out += "&lt;";
     } else if (c == '>') {
       out += "&gt;";
+    } else if (c == '\r') {
+      out += "&#13;";  // written as it is, it would read back as a line feed
     } else if (valid) {
       out.append(text, begin, at - begin);
     } else {

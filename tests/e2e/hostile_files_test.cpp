@@ -113,8 +113,10 @@ TEST_F(HostileFilesTest, AFileThatCannotBeReadIsRenamedAsideAndTheHomeMenuShows)
       {"settings.xml", "is not readable XML", nested("fps", 3000)},
       {"midi.xml", "is not readable XML", nested("channelIndex", 2000)},
       {"settings.xml", "is larger than 65536 bytes", huge},
+      {"playlists.xml", "is larger than 16777216 bytes", huge},
       {"settings.xml", "is not a regular file", ""},
       {"midi.xml", "is not a regular file", ""},
+      {"playlists.xml", "is not a regular file", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + " " + c.why);

@@ -148,6 +148,8 @@ TEST_F(PlaylistFile, TextThatADocumentCannotHoldIsMadeReadableWhenWritten) {
       {"caf\xe9", "caf\u00e9", "caf\u00e9"},                     // a Latin-1 byte becomes its character
       {"\xc3\xa9\xc3", "\u00e9\u00c3", "\u00e9\u00c3"},          // a cut sequence too
       {"tab\there", "tab\there", "tab\there"},
+      // A parser reads a carriage return written as it is as a line feed.
+      {"cr\rlf\r\n", "cr&#13;lf&#13;\n", "cr\rlf\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
