@@ -241,7 +241,8 @@ TEST_F(PlaylistFile, TheReaderKeepsToItsLimitsAndToleratesOtherShapes) {
 
 TEST_F(PlaylistFile, AFileThatDoesNotParseIsRenamedAsideBeforeTheEmptyListGoesOn) {
   const std::string first = kHead + "<playlist><name>by hand</name><track>videos/a.mp4</track></playlist>\n";
-  const std::string second = std::string("\x89PNG\r\n\x1a\n\0\0\0binary", 19);
+  const char png[] = "\x89PNG\r\n\x1a\n\0\0\0binary";
+  const std::string second(png, sizeof png - 1);
   for (const std::string& bytes : {first, second}) {
     const std::string out = restartWith({{kFile, bytes}});
     EXPECT_EQ(p()->nbFamilles, 0);
