@@ -132,9 +132,3 @@ private:
   void editNameKey(int key);
   std::string slotLabel(const std::string& path);
 };
-
-// "&", "<" and ">" as their entities, a carriage return as a character reference (a
-// parser would read it back as a line feed), characters an XML document cannot hold (control
-// characters but tab, line feed and carriage return) left out, and any byte that is not
-// part of a UTF-8 sequence written as the UTF-8 form of its Latin-1 character.
-std::string playlistXmlText(const std::string& text);

@@ -148,6 +148,7 @@ TEST_F(PlaylistFile, TextThatADocumentCannotHoldIsMadeReadableWhenWritten) {
       {"caf\xe9", "caf\u00e9", "caf\u00e9"},                     // a Latin-1 byte becomes its character
       {"\xc3\xa9\xc3", "\u00e9\u00c3", "\u00e9\u00c3"},          // a cut sequence too
       {"tab\there", "tab\there", "tab\there"},
+      {"x\uffffy\ufffe", "xy", "xy"},                              // no XML characters either
       // A parser reads a carriage return written as it is as a line feed.
       {"cr\rlf\r\n", "cr&#13;lf&#13;\n", "cr\rlf\r\n"},
   };
@@ -241,8 +242,8 @@ TEST_F(PlaylistFile, TheReaderKeepsToItsLimitsAndToleratesOtherShapes) {
 
 TEST_F(PlaylistFile, AFileThatDoesNotParseIsRenamedAsideBeforeTheEmptyListGoesOn) {
   const std::string first = kHead + "<playlist><name>by hand</name><track>videos/a.mp4</track></playlist>\n";
-  const char png[] = "\x89PNG\r\n\x1a\n\0\0\0binary";
-  const std::string second(png, sizeof png - 1);
+  const char binary[] = "\x89PNG\r\n\x1a\n\0\0\0binary";
+  const std::string second(binary, sizeof binary - 1);
   for (const std::string& bytes : {first, second}) {
     const std::string out = restartWith({{kFile, bytes}});
     EXPECT_EQ(p()->nbFamilles, 0);
