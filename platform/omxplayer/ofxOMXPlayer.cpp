@@ -218,13 +218,14 @@ void ofxOMXPlayer::Impl::housekeeping(bool sleeping) {
   if (ready) {
     // Committing changes no byte, so it needs no lock: a restart on the main thread may
     // convert into the spare buffer meanwhile.
+    // Only the buffers the main thread writes: the program's copy, and for a restart the
+    // spare, into which the first frame goes. This thread's own writes take their faults here.
     if (pixelsReleased) pixels.commit();
-    rgba[0].commit();
-    rgba[1].commit();
-    spareReleased = false;
     if (restartPending) {
       // The restart to come only swaps the first frame in.
       std::lock_guard<std::mutex> working(workMutex);
+      rgba[1 - onShow].commit();
+      spareReleased = false;
       if (haveLoopStart && !spareHoldsFirst)
         spareHoldsFirst = converter.convert(loopStart.get(), rgba[1 - onShow].data(), width, height);
     }
