@@ -166,9 +166,6 @@ void c_mix::draw() {
   ofSetHexColor(0xFFFFFF);
   if (nbPrepared == 0) return;
 
-  typedef void (c_mix::*Effect)(unsigned char*, int);
-  static const Effect effects[EFFECT_COUNT] = {&c_mix::effectInvert, &c_mix::effectGrayscale, &c_mix::effectGlitch,
-                                               &c_mix::effectMirror, &c_mix::effectSCroll, &c_mix::effectThreshold};
   for (int layer = 0; layer < 2; layer++) {
     c_movie* movie = layerMovie(layer);
     if (!movie->isLoaded) continue;
@@ -176,8 +173,13 @@ void c_mix::draw() {
     int format = GL_RGB;
     if (!movie->isCamera) {
       if (!pixels) continue;
-      for (int e = 0; e < EFFECT_COUNT; e++)
-        if (layerEffects[layer][e].isOn == 1) (this->*effects[e])(pixels, layer);
+      const s_effect* on = layerEffects[layer];
+      if (on[EFFECT_INVERT].isOn == 1) effectInvert(pixels, layer);
+      if (on[EFFECT_COLORIZE].isOn == 1) effectGrayscale(pixels, layer);
+      if (on[EFFECT_GLITCH].isOn == 1) effectGlitch(pixels, layer);
+      if (on[EFFECT_MIRROR].isOn == 1) effectMirror(pixels, layer);
+      if (on[EFFECT_SCROLL].isOn == 1) effectSCroll(pixels, layer);
+      if (on[EFFECT_THRESHOLD].isOn == 1) effectThreshold(pixels, layer);
       format = glFormat;
     } else if (app->nbCameras == 0 || !pixels) {
       return;
