@@ -1,8 +1,8 @@
-# Front door: `make run` and `make test` install what is missing, build and go.
+# Front door: `make run`, `make test` and `make test-arm64` install what is missing, build and go.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: run test build bench deps clips
+.PHONY: run test test-arm64 build bench deps clips
 
 deps:
 	bash scripts/install-deps
@@ -19,6 +19,9 @@ run: build clips
 
 test: deps
 	bash scripts/run-tests
+
+test-arm64:
+	bash scripts/arm64-check
 
 bench: build
 	$(BUILD)/bench/corvanel_bench
