@@ -1,6 +1,7 @@
 #include "movie.h"
 #include <algorithm>
 #include "ofApp.h"
+#include "ofUtf8.h"
 #include "ofxOMXPlayer.h"
 
 namespace {
@@ -14,7 +15,7 @@ std::string movieDisplayName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string name = fileName.substr(0, fileName.find_last_of('.'));
-  if (name.size() > kMaxNameLength) name = name.substr(0, kMaxNameLength) + "...";
+  if (ofUTF8Length(name) > kMaxNameLength) name = ofUTF8Substring(name, 0, kMaxNameLength) + "...";
   return name;
 }
 

@@ -43,7 +43,7 @@ public:
 };
 
 // The short name shown for a clip path: the file name without its extension, cut to 16
-// characters followed by "..." when longer.
+// characters (UTF-8 characters, never a split one) followed by "..." when longer.
 std::string movieDisplayName(const std::string& path);
 
 // A player's frame counter brought within a clip of total frames: counter modulo total.

@@ -125,6 +125,25 @@ void ofApp::update() {
 void ofApp::switchState() {
   ofLogNotice("new state") << nextState;
 
+  leaveState();
+
+  switch (nextState) {
+    case STATE_PLAYLISTS: playlist->enter(); break;
+    case STATE_MIX: ofHideCursor(); break;
+    case STATE_HOME:
+      ofBackground(0, 0, 0, 255);
+      ofSetHexColor(0xFFFFFF);
+      ofShowCursor();
+      break;
+    default: break;
+  }
+
+  state = nextState;
+}
+
+// The leave action of the screen shown: the editor and the settings screen save their
+// files here, the mix stops its clips.
+void ofApp::leaveState() {
   switch (state) {
     case STATE_HOME: home->clicked = 0; break;
     case STATE_PLAYLISTS:
@@ -140,20 +159,12 @@ void ofApp::switchState() {
     case STATE_SETTINGS: options->exit(); break;
     default: break;
   }
-
-  switch (nextState) {
-    case STATE_PLAYLISTS: playlist->enter(); break;
-    case STATE_MIX: ofHideCursor(); break;
-    case STATE_HOME:
-      ofBackground(0, 0, 0, 255);
-      ofSetHexColor(0xFFFFFF);
-      ofShowCursor();
-      break;
-    default: break;
-  }
-
-  state = nextState;
 }
+
+// However the program ends (the home menu's QUIT, a termination signal, the window's
+// close button), the screen shown is left as a screen change would leave it, so no
+// edit made on it is lost.
+void ofApp::exit() { leaveState(); }
 
 void ofApp::draw() {
   ofSetHexColor(0xFFFFFF);

@@ -31,6 +31,7 @@ public:
   void setup() override;
   void update() override;
   void draw() override;
+  void exit() override;
 
   void windowResized(int w, int h) override;
   void keyPressed(int key) override;
@@ -75,6 +76,7 @@ public:
 
 private:
   void switchState();
+  void leaveState();
   void routeMidiMessages();
 
   // MIDI messages arrive on the MIDI kit's input thread. They are queued there and

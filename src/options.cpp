@@ -8,6 +8,7 @@
 #include "midiInput.h"
 #include "ofApp.h"
 #include "ttf.h"
+#include "userFiles.h"
 
 namespace {
 
@@ -63,38 +64,8 @@ int readInt(const ofXml& xml, const std::string& path) {
   return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
-// A file that exists but does not parse would be replaced by the next save, so its
-// bytes are first copied under a name that no earlier copy holds.
-void keepUnreadable(const std::string& path, const std::string& bytes) {
-  std::string copy = path + ".unreadable";
-  for (int n = 1; ofFile::doesFileExist(copy); n++) copy = path + ".unreadable." + ofToString(n);
-  ofFile out(copy, ofFile::WriteOnly);
-  out << bytes;
-  if (out.close()) {
-    std::cout << "warning: " << path << " is not readable XML, its content is kept in " << copy << std::endl;
-  } else {
-    std::cout << "warning: " << path << " is not readable XML, and its content could not be kept in " << copy
-              << std::endl;
-  }
-}
-
-// Reads and parses the whole file and makes the element "all" current; a missing file
-// leaves an empty document.
-void loadDocument(const char* path, ofXml& xml) {
-  ofFile file;
-  const bool opened = file.open(path, ofFile::ReadOnly);
-  const std::string text = file.readToBuffer().getText();
-  file.close();
-  if (!xml.loadFromBuffer(text) && opened && !text.empty()) keepUnreadable(path, text);
-  xml.setTo("all");
-}
-
 void writeElement(ofFile& file, const char* tag, int value) {
   file << "<" << tag << ">" << value << "</" << tag << ">\n";
-}
-
-void reportSave(ofFile& file, const char* path) {
-  if (!file.close()) std::cout << "warning: " << path << " could not be saved, the values stay in memory" << std::endl;
 }
 
 c_button* newSpriteButton(ofApp* app, ofRectangle rect, const ofImage& texture, ofVec3f cell) {

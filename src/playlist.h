@@ -8,38 +8,130 @@ class c_button;
 // One entry of a playlist's track list.
 struct s_track {
   std::string path;  // folder path and file name, or "CAMERA"
-  c_button* btnRemove;
-  c_button* btnPreview;
+  c_button* btnRemove = nullptr;
+  c_button* btnPreview = nullptr;
 };
 
 // One playlist: 50 usable entries and one spare for an insertion in progress.
 struct s_famille {
   s_track trackList[51];
-  c_button* btnEditName;
-  int trackCount;
+  c_button* btnEditName = nullptr;
+  int trackCount = 0;
   std::string name;
 };
 
-// The playlists and the playlist editor screen. Not built yet: there are no playlists,
-// the screen shows nothing and only Escape acts, leading back to the home screen.
+// The playlists (read from userdata/playlists.xml at start-up, written when the editor
+// screen is left) and the playlist editor screen: the playlists as rows of clip slots,
+// the file explorer of the clip folder, drag and drop, the name editor, the clip size
+// check and the full-screen clip preview. Names and paths are UTF-8. Main thread only.
 class c_playlist {
 public:
-  void initPlaylist(ofApp* app, ofImage uiTexture);
+  struct s_draggedItem {
+    std::string label;
+  };
+
+  // ---- model ----
+  // Probes the clip's frame size and inserts its path at slot s of playlist f.
+  void addTrack(std::string path, int f, int s);
+  void removeTrack(int f, int t);
+  void createNewFamille();
+  void saveFamille();
+  void removeFamille(int i);
+  void deplacerFamille(int a, int b);
+  // Moves a track within playlist currentFamille.
+  void moveTrack(int a, int b);
+  // The label of key i of an on-screen keyboard.
+  std::string edit_char(int i);
+  // Shows the text in the notification bar for 50 frames.
+  void displayNotification(std::string text);
+
+  // ---- file ----
   void lireXML();
-  void update();
-  void draw(ofImage uiTexture);
+  void saveXML();
+
+  // ---- screen ----
+  void initPlaylist(ofApp* app, ofImage uiTexture);
   void enter();
+  // Leaving the screen: saves the playlists, stops a preview.
   void exit();
+  void draw(ofImage uiTexture);
+  void drawPlayslists(ofImage uiTexture);
+  void drawEditName(ofImage uiTexture);
+  void drawDrag(int x, int y);
+
+  // ---- file explorer ----
+  void readDir(std::string name);
+  bool isPlayable(int index);
+  std::string getShortName(std::string path);
+  void resetScroll();
+  void drawFilesExplorer(ofImage uiTexture);
+
+  // ---- preview ----
+  void startPreview(std::string path);
+  void update();
+  void drawPreview();
+  void stopPreview();
+
+  // ---- input ----
   void keyPressed(int key);
   void mouseMoved(int x, int y);
   void mousePressed(int x, int y);
   void mouseReleased(int x, int y);
   void mouseDragged(int x, int y);
+  int isMouseXYIn(int x, int y, int w, int h);
+  void startDrag(std::string label, std::string path);
+  void stopDrag();
 
-  ofApp* app;
-  int nbFamilles;
+  ofApp* app = nullptr;
+  ofImage uiTexture;
+  ofTexture previewTexture;
+  float offsetX = 0;
+  float offsetY = 0;
+  int nbFamilles = 0;
   s_famille familles[50];
-  int isMouseDown;
-  int isPressHandled;
-  int isDragging;
+  int currentFamille = 0;
+  int notificationTimer = 0;
+  std::string notificationText;
+  int editFamilleIndex = 0;
+  bool isEditingName = false;
+  std::string editedName;
+  int explorerScroll = 0;
+  std::string newFamilleName;
+  std::string explorerPath;
+  ofDirectory explorerDir;
+  int nbFiles = 0;
+  int isDragging = 0;
+  int explorerRow = 0;
+  s_draggedItem draggedItem;
+  int isPreviewing = 0;
+  int trackSlotWidth = 0;
+  int trackSlotGap = 0;
+  int mouseY = 0;
+  int mouseX = 0;
+  int isMouseDown = 0;
+  int isPressHandled = 0;
+  bool isDropTracking = false;
+  std::string dropPath;
+  int dropTrack = -1;
+  int dropFamille = -1;
+  c_button* btnScrollUp = nullptr;
+  c_button* btnScrollDown = nullptr;
+  c_button* btnCamera = nullptr;
+  // The name of the first camera, asked of the grabber once at initialisation: listing
+  // the devices every frame would block the frame on the device monitor.
+  std::string cameraName;
+
+private:
+  int trackLimit() const;
+  int slotButtons = 0;  // entries of each record that have slot buttons
+  // Record k of the list, where k = 50 is a working record past the 50.
+  s_famille& record(int k, s_famille& spare);
+  void removeRecord(int i, s_famille& spare);
+  void editNameKey(int key);
+  std::string slotLabel(const std::string& path);
 };
+
+// "&", "<" and ">" as their entities, characters an XML document cannot hold (control
+// characters but tab, line feed and carriage return) left out, and any byte that is not
+// part of a UTF-8 sequence written as the UTF-8 form of its Latin-1 character.
+std::string playlistXmlText(const std::string& text);

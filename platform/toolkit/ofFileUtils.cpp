@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -255,6 +256,8 @@ size_t ofDirectory::listDir() {
     std::string name = it->path().filename().string();
     if (!name.empty() && name[0] != '.') entries_.push_back(std::move(name));
   }
+  // Byte order, as ls lists in the C locale: the same folder always lists the same way.
+  std::sort(entries_.begin(), entries_.end());
   return entries_.size();
 }
 

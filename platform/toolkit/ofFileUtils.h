@@ -79,8 +79,8 @@ public:
   void open(const std::string& path);
   // Drops the listing and the path.
   void close();
-  // Every entry but names starting with '.', in the order the file system gives them;
-  // a missing or unreadable folder lists nothing. Returns the count.
+  // Every entry but names starting with '.', in byte order of their names (as ls in
+  // the C locale); a missing or unreadable folder lists nothing. Returns the count.
   size_t listDir();
   size_t numFiles() const { return entries_.size(); }
   size_t size() const { return entries_.size(); }

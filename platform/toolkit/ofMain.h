@@ -14,4 +14,5 @@
 #include "ofXml.h"
 #include "ofLog.h"
 #include "ofUtils.h"
+#include "ofUtf8.h"
 #include "ofVideoGrabber.h"

@@ -8,6 +8,7 @@
 #include "ofLog.h"
 #include "ofRenderer.h"
 #include "ofTexture.h"
+#include "ofUtf8.h"
 #include "ofUtils.h"
 
 namespace {
@@ -15,13 +16,20 @@ std::atomic<int> globalDpi{96};
 constexpr int kFirstCode = 32;
 constexpr int kLastCode = 255;
 constexpr int kAtlasWidth = 512;
+constexpr int kMissing = '?';
 }  // namespace
 
 struct ofTrueTypeFont::Face {
   struct Glyph {
     int left = 0, top = 0, width = 0, height = 0, advance = 0;
     float s0 = 0, t0 = 0, s1 = 0, t1 = 0;
+    bool present = false;  // the font has a glyph for this code
   };
+  // The glyph drawn for a code point: its own, else the one of '?'.
+  const Glyph& glyphFor(uint32_t code) const {
+    if (code <= static_cast<uint32_t>(kLastCode) && glyphs[code].present) return glyphs[code];
+    return glyphs[kMissing];
+  }
   Glyph glyphs[kLastCode + 1];
   ofTexture atlas;
   int lineHeight = 0;
@@ -60,9 +68,11 @@ bool ofTrueTypeFont::load(const std::string& path, int size, bool antialiased, b
   int penX = 1, penY = 1, shelf = 0;
   for (int code = kFirstCode; code <= lastCode; code++) {
     // Codes 128..255 are Latin-1, the same numbers in Unicode.
+    if (FT_Get_Char_Index(ft, static_cast<FT_ULong>(code)) == 0) continue;
     if (FT_Load_Char(ft, static_cast<FT_ULong>(code), loadFlags) != 0) continue;
     FT_GlyphSlot slot = ft->glyph;
     Face::Glyph& g = face->glyphs[code];
+    g.present = true;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
     g.width = static_cast<int>(slot->bitmap.width);
@@ -121,14 +131,15 @@ void ofTrueTypeFont::drawString(const std::string& text, float x, float y) const
   // Whole pixels keep the unsmoothed glyphs crisp.
   const float startX = std::floor(x + 0.5f);
   float penX = startX, baseline = std::floor(y + 0.5f);
-  for (unsigned char c : text) {
+  for (size_t at = 0; at < text.size();) {
+    const uint32_t c = ofUTF8Next(text, at);
     if (c == '\n') {
       penX = startX;
       baseline += face_->lineHeight;
       continue;
     }
     if (c < kFirstCode) continue;
-    const Face::Glyph& g = face_->glyphs[c];
+    const Face::Glyph& g = face_->glyphFor(c);
     if (g.width > 0 && g.height > 0) {
       const float x0 = penX + g.left, y0 = baseline - g.top, x1 = x0 + g.width, y1 = y0 + g.height;
       const float quad[] = {x0, y0, g.s0, g.t0, x1, y0, g.s1, g.t0, x0, y1, g.s0, g.t1,
@@ -143,13 +154,14 @@ void ofTrueTypeFont::drawString(const std::string& text, float x, float y) const
 ofRectangle ofTrueTypeFont::getStringBoundingBox(const std::string& text, float x, float y, bool) const {
   if (!face_ || text.empty()) return ofRectangle(x, y, 0, 0);
   int width = 0, lineWidth = 0, lines = 1;
-  for (unsigned char c : text) {
+  for (size_t at = 0; at < text.size();) {
+    const uint32_t c = ofUTF8Next(text, at);
     if (c == '\n') {
       lines++;
       lineWidth = 0;
       continue;
     }
-    if (c >= kFirstCode) lineWidth += face_->glyphs[c].advance;
+    if (c >= kFirstCode) lineWidth += face_->glyphFor(c).advance;
     width = std::max(width, lineWidth);
   }
   return ofRectangle(x, y - face_->ascender, static_cast<float>(width),

@@ -1,5 +1,7 @@
 #pragma once
-// TrueType text over FreeType: glyphs 32..255 (Latin-1) packed into one texture.
+// TrueType text over FreeType: glyphs 32..255 (Latin-1) packed into one texture. Text is
+// UTF-8; a character the font has no glyph for (any beyond U+00FF) draws as "?", and a
+// byte that is not part of a UTF-8 sequence draws as its Latin-1 character.
 #include <memory>
 #include <string>
 #include "ofTypes.h"

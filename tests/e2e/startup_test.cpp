@@ -292,4 +292,34 @@ TEST_F(StartupTest, ATerminationSignalEndsTheProgramNormally) {
   EXPECT_EQ(app().err(), "");
 }
 
+// The settings screen is saved when it is left; ending the program on it leaves it too.
+TEST_F(StartupTest, ATerminationSignalOnTheSettingsScreenSavesItsEdits) {
+  ASSERT_NO_FATAL_FAILURE(reachHomeMenu());
+  xdo.key("Right");
+  xdo.key("Right");
+  ASSERT_TRUE(waitForScreen([](const WindowShot& w) { return homeMenu(w, kSettings); }));
+  xdo.key("Return");
+  // The panel's grey shows where the home menu's SETTINGS box was.
+  ASSERT_TRUE(waitForScreen([](const WindowShot& w) {
+    if (w.at(boxX(kSettings) + kBoxSize / 2, kFillRow) == kPanel) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no settings panel";
+  }));
+  // The frame-rate display check box: panel (10, 40), the panel at window (40, 110).
+  xdo.clickAt(window.x + 40 + 10 + 12, window.y + 110 + 40 + 12);
+  // The frame rate it turns on is written in white in a box at window (5, 5).
+  ASSERT_TRUE(waitForScreen([](const WindowShot& w) {
+    for (int y = 5; y < 23; y++)
+      for (int x = 5; x < 45; x++)
+        if (w.at(x, y) == kWhite) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no frame rate shown";
+  }));
+
+  const ExitStatus status = app().stop(kWait);
+  EXPECT_TRUE(status.exitedWith(0)) << status.describe();
+  const std::string saved = program.folder().read("data/userdata/settings.xml");
+  EXPECT_NE(saved.find("<fps>1</fps>"), std::string::npos) << saved;
+  EXPECT_NE(program.folder().read("data/userdata/midi.xml").find("<channelIndex>0</channelIndex>"),
+            std::string::npos);
+}
+
 }  // namespace

@@ -33,6 +33,8 @@ TEST(MovieNames, DisplayNameIsTheFileNameWithoutExtensionCutAt16) {
       {"CAMERA", "CAMERA"},
       {"videos/abcdefghijklmnop.mp4", "abcdefghijklmnop"},        // 16 characters stay whole
       {"videos/abcdefghijklmnopq.mp4", "abcdefghijklmnop..."},    // 17 are cut to 16 and "..."
+      {"videos/\u00e9t\u00e9s-\u00e0-la-plages.mp4", "\u00e9t\u00e9s-\u00e0-la-plages"},  // 16 characters in 19 bytes
+      {"videos/\u00e9t\u00e9s-\u00e0-la-plages\u00e9.mp4", "\u00e9t\u00e9s-\u00e0-la-plages..."},
       {"videos/", ""},
       {"videos/.mp4", ""},
   };

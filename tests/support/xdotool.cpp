@@ -26,6 +26,18 @@ void XDoTool::clickAt(int x, int y) const {
   run({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+void XDoTool::drag(const std::vector<std::pair<int, int>>& points) const {
+  std::vector<std::string> args;
+  for (size_t i = 0; i < points.size(); i++) {
+    args.insert(args.end(), {"mousemove", "--sync", std::to_string(points[i].first), std::to_string(points[i].second)});
+    if (i == 0) args.insert(args.end(), {"mousedown", "1"});
+  }
+  args.insert(args.end(), {"mouseup", "1"});
+  run(args);
+}
+
+void XDoTool::type(const std::string& text) const { run({"type", "--delay", "60", text}); }
+
 std::vector<std::string> XDoTool::visibleWindows(const std::string& nameRegex) const {
   // xdotool search ends with status 1 when no window matches.
   std::istringstream lines(run({"search", "--onlyvisible", "--name", nameRegex}, 1));

@@ -2,6 +2,7 @@
 // Drives an X display with xdotool: keys and clicks reach the window under the
 // pointer as real input (XTEST). Every call waits for xdotool to finish.
 #include <string>
+#include <utility>
 #include <vector>
 
 struct WindowGeometry {
@@ -19,6 +20,11 @@ public:
   void key(const std::string& name) const;
   // Moves the pointer to screen (x, y) and clicks the left button there.
   void clickAt(int x, int y) const;
+  // Presses the left button at the first point, moves through the others with it held
+  // and releases it at the last.
+  void drag(const std::vector<std::pair<int, int>>& points) const;
+  // Types the UTF-8 text as key presses.
+  void type(const std::string& text) const;
   // Ids of the mapped windows whose name matches the regular expression.
   std::vector<std::string> visibleWindows(const std::string& nameRegex) const;
   WindowGeometry geometry(const std::string& windowId) const;

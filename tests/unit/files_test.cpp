@@ -248,20 +248,19 @@ protected:
   fs::path clips() const { return data_ / "videos/clips"; }
 };
 
-TEST_F(DirectoryTest, ListsEveryVisibleEntryInFileSystemOrder) {
-  std::vector<std::string> diskOrder;
-  for (const auto& entry : fs::directory_iterator(clips())) {
-    std::string name = entry.path().filename();
-    if (name[0] != '.') diskOrder.push_back(name);
-  }
+TEST_F(DirectoryTest, ListsEveryVisibleEntryInByteOrderOfTheNames) {
+  for (const char* name : {"Zebra.mp4", "_x.mp4", "\xc3\xa9t\xc3\xa9.mp4"}) writeRaw(std::string("videos/clips/") + name, "");
   ofDirectory dir;
   dir.open("videos/clips/");
-  EXPECT_EQ(dir.listDir(), diskOrder.size());
-  const std::vector<std::string> listed = names(dir);
-  EXPECT_EQ(listed, diskOrder);
-  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()),
-            (std::set<std::string>{"b.mp4", "a.mp4", "clip.MP4", "zz.h264", "noext", "m.txt",
-                                   "c.mp4", "k.mp4", "e.mp4", "y.mp4", "take.mp4", "sub"}));
+  EXPECT_EQ(dir.listDir(), 15u);
+  // As ls sorts in the C locale, whatever order the disk gives: upper case before "_",
+  // "_" before lower case, non-ASCII UTF-8 last.
+  const std::vector<std::string> sorted = {"Zebra.mp4", "_x.mp4", "a.mp4",  "b.mp4",    "c.mp4",
+                                           "clip.MP4",  "e.mp4",  "k.mp4",  "m.txt",    "noext",
+                                           "sub",       "take.mp4", "y.mp4", "zz.h264", "\xc3\xa9t\xc3\xa9.mp4"};
+  EXPECT_EQ(names(dir), sorted);
+  dir.listDir();
+  EXPECT_EQ(names(dir), sorted);
 }
 
 TEST_F(DirectoryTest, EntryPathsArePathPlusNameWithOrWithoutTrailingSlash) {
