@@ -46,10 +46,14 @@ void copyRecord(const s_famille& from, s_famille& to) {
   for (int j = 0; j < from.trackCount; j++) to.trackList[j].path = from.trackList[j].path;
 }
 
-bool isXmlCharacter(uint32_t c) { return c >= 0x20 || c == '\t' || c == '\n' || c == '\r'; }
+bool isXmlCharacter(uint32_t c) {
+  return (c >= 0x20 && c != 0xFFFE && c != 0xFFFF) || c == '\t' || c == '\n' || c == '\r';
+}
 
-}  // namespace
-
+// "&", "<" and ">" as their entities, characters an XML document cannot hold (control
+// characters but tab, line feed and carriage return, U+FFFE and U+FFFF) left out, and any byte that is not
+// part of a UTF-8 sequence written as the UTF-8 form of its Latin-1 character: the file
+// always parses.
 std::string playlistXmlText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -72,6 +76,8 @@ std::string playlistXmlText(const std::string& text) {
   }
   return out;
 }
+
+}  // namespace
 
 // ---- model ----
 
@@ -348,8 +354,14 @@ void c_playlist::drawPlayslists(ofImage) {
   app->ttf->texte("playlists", 10, -14, app->colorPink, 0);
   ofSetHexColor(app->colorPanel);
   ofDrawRectangle(0, 0, 975, 500);
-  const int slots = std::min(trackLimit(), slotButtons);
-  for (int i = 0; i < nbFamilles; i++) {
+  const int slotPitch = trackSlotWidth + trackSlotGap;
+  // Rows and slots that lie wholly outside the window change no pixel: with 50 playlists
+  // of 50 clips most of them do, and drawing them would cost most of the frame.
+  const int visibleWidth = ofGetWindowWidth() - static_cast<int>(offsetX);
+  const int visibleHeight = ofGetWindowHeight() - static_cast<int>(offsetY);
+  const int slots = std::min({trackLimit(), slotButtons, std::max(0, (visibleWidth - 10 + slotPitch - 1) / slotPitch)});
+  const int rows = std::min(nbFamilles, std::max(0, (visibleHeight - 5 + kRowPitch - 1) / kRowPitch));
+  for (int i = 0; i < rows; i++) {
     s_famille& famille = familles[i];
     ofPushMatrix();
     ofTranslate(5, static_cast<float>(5 + kRowPitch * i), 0);
@@ -366,7 +378,7 @@ void c_playlist::drawPlayslists(ofImage) {
       int fill = used ? 0x000000 : 0x202020;
       if (isDropTracking && dropTrack == j && dropFamille == i) fill = 0x606060;
       ofPushMatrix();
-      ofTranslate(static_cast<float>(5 + (trackSlotWidth + trackSlotGap) * j), 40, 0);
+      ofTranslate(static_cast<float>(5 + slotPitch * j), 40, 0);
       ofSetHexColor(fill);
       ofDrawRectangle(0, 0, static_cast<float>(trackSlotWidth), 40);
       if (used) {

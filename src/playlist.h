@@ -130,8 +130,3 @@ private:
   void editNameKey(int key);
   std::string slotLabel(const std::string& path);
 };
-
-// "&", "<" and ">" as their entities, characters an XML document cannot hold (control
-// characters but tab, line feed and carriage return) left out, and any byte that is not
-// part of a UTF-8 sequence written as the UTF-8 form of its Latin-1 character.
-std::string playlistXmlText(const std::string& text);

@@ -9,6 +9,7 @@
 #include "ofAppLoop.h"
 #include "ofLog.h"
 #include "ofRenderer.h"
+#include "ofUtils.h"
 
 namespace {
 SDL_Window* window = nullptr;
@@ -139,6 +140,7 @@ bool openWindow(int width, int height) {
   windowHeight = height;
   ofRenderer::init(width, height);
   SDL_StartTextInput();
+  ofSeedRandom();
   return true;
 }
 

@@ -1,5 +1,8 @@
 #include "ofUtils.h"
+#include <sys/time.h>
+#include <unistd.h>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -48,3 +51,12 @@ std::string ofToDataPath(const std::string& path) {
 double ofGetElapsedTimef() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
 }
+
+void ofSeedRandom() {
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  ofSeedRandom(static_cast<unsigned>(now.tv_sec) ^ static_cast<unsigned>(now.tv_usec) ^
+               (static_cast<unsigned>(getpid()) << 16));
+}
+
+void ofSeedRandom(unsigned seed) { std::srand(seed); }

@@ -31,3 +31,9 @@ std::string ofToDataPath(const std::string& path);
 
 // Seconds since the toolkit started, from a monotonic clock.
 double ofGetElapsedTimef();
+
+// Seeds the C library's rand from the time of day and the process id; the window does
+// this once when it opens.
+void ofSeedRandom();
+// Seeds rand with a known value, for a known sequence of draws.
+void ofSeedRandom(unsigned seed);

@@ -172,4 +172,26 @@ TEST_F(EditorTest, DragsRenamesAndPreviewsThenLeavingWritesTheFile) {
   EXPECT_EQ(app().err(), "");
 }
 
+// Ending the program while the editor is shown leaves the screen, which saves it.
+TEST_F(EditorTest, ATerminationSignalOnTheEditorSavesItsEdits) {
+  ASSERT_NO_FATAL_FAILURE(reachEditor());
+  xdo.drag({{kExplorerX, explorerRowY(1)}, {500, 200}, {slotX(3) + 30, slotY(0) + 20}});
+  ASSERT_TRUE(waitForScreen([](const Screenshot& s) { return s.rgb(slotX(1) + 45, slotY(0) + 30) == 0; },
+                            "the clip after the first one"));
+  xdo.clickAt(58, 128 + 90);
+  ASSERT_TRUE(waitForScreen([](const Screenshot& s) { return s.rgb(400, 340) == kPink; }, "the name editor"));
+  xdo.type("!");
+  xdo.key("Return");
+  ASSERT_TRUE(waitForScreen([](const Screenshot& s) { return s.rgb(400, 340) == kPanel; }, "the editor closed"));
+
+  const ExitStatus status = app().stop(kWait);
+  EXPECT_TRUE(status.exitedWith(0)) << status.describe();
+  EXPECT_EQ(program.folder().read(kFile),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<all>\n"
+            "\t<playlist>\n\t\t<name>first</name>\n"
+            "\t\t<track>videos/old.mp4</track>\n\t\t<track>videos/good.mp4</track>\n\t</playlist>\n"
+            "\t<playlist>\n\t\t<name>second!</name>\n\t</playlist>\n</all>\n");
+  EXPECT_EQ(app().err(), "");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "clips.h"
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -73,6 +74,18 @@ std::string TestClips::numbered(const std::string& name, int width, int height, 
                             ":g='if(" + upper + ",255-N*" + step + ",N*" + step + ")'" + ":b='if(" + upper +
                             ",64,192)'";
   std::vector<std::string> a = {"-f", "lavfi", "-i", graph};
+  const std::vector<std::string> encoding = videoEncoding(path(name), frames, false);
+  a.insert(a.end(), encoding.begin(), encoding.end());
+  runFfmpeg(a);
+  return path(name);
+}
+
+std::string TestClips::solid(const std::string& name, int width, int height, int frames, int fps,
+                             ClipColour colour) const {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%02X%02X%02X", colour.r & 0xFF, colour.g & 0xFF, colour.b & 0xFF);
+  std::vector<std::string> a = {"-f", "lavfi", "-i",
+                                std::string("color=c=0x") + hex + ":s=" + size(width, height) + ":r=" + std::to_string(fps)};
   const std::vector<std::string> encoding = videoEncoding(path(name), frames, false);
   a.insert(a.end(), encoding.begin(), encoding.end());
   runFfmpeg(a);

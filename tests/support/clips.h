@@ -29,6 +29,8 @@ public:
 
   // A numbered clip of frames frames (at most 8) at fps frames per second.
   std::string numbered(const std::string& name, int width, int height, int frames, int fps) const;
+  // A clip of one flat colour all through.
+  std::string solid(const std::string& name, int width, int height, int frames, int fps, ClipColour colour) const;
   // A moving test pattern (testsrc2). moovFirst puts an mp4's index before its data, the
   // way clips prepared for streaming are laid out; otherwise it comes last.
   std::string pattern(const std::string& name, int width, int height, int frames, int fps,

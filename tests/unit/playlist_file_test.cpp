@@ -147,6 +147,7 @@ TEST_F(PlaylistFile, TextThatADocumentCannotHoldIsMadeReadableWhenWritten) {
       {"caf\xe9", "caf\u00e9", "caf\u00e9"},                     // a Latin-1 byte becomes its character
       {"\xc3\xa9\xc3", "\u00e9\u00c3", "\u00e9\u00c3"},          // a cut sequence too
       {"tab\there", "tab\there", "tab\there"},
+      {"x\uffffy\ufffe", "xy", "xy"},                              // no XML characters either
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
@@ -238,7 +239,8 @@ TEST_F(PlaylistFile, TheReaderKeepsToItsLimitsAndToleratesOtherShapes) {
 
 TEST_F(PlaylistFile, AFileThatDoesNotParseIsKeptBeforeTheEmptyListGoesOn) {
   const std::string first = kHead + "<playlist><name>by hand</name><track>videos/a.mp4</track></playlist>\n";
-  const std::string second = std::string("\x89PNG\r\n\x1a\n\0\0\0binary", 19);
+  const char binary[] = "\x89PNG\r\n\x1a\n\0\0\0binary";
+  const std::string second(binary, sizeof binary - 1);
   for (const std::string& bytes : {first, second}) {
     const std::string out = restartWith({{kFile, bytes}});
     EXPECT_EQ(p()->nbFamilles, 0);

@@ -366,4 +366,31 @@ TEST_F(PlaylistInput, AClickOnAPlaylistRowBeyondTheLastPrintsOut) {
   EXPECT_EQ(p()->notificationText, "");
 }
 
+TEST_F(PlaylistInput, EntriesGoneSinceTheListingAndMissingFoldersBreakNothing) {
+  // A clip removed after the listing still shows and drags; the size check refuses it.
+  fs::remove(data.dir().file("videos/f00.mp4"));
+  EXPECT_TRUE(p()->isPlayable(4));
+  const std::vector<std::string> lines = dragFromRow(4, {{200, 60}});
+  EXPECT_EQ(lines, std::vector<std::string>{"add track:  0 2 videos/f00.mp4"});
+  EXPECT_EQ(p()->notificationText, "Dimensions should be 640x360 or 1280x720, this is 0x0");
+  EXPECT_TRUE(tracks(0).empty());
+  // A folder removed after the listing is another file: a press on it does nothing.
+  fs::remove_all(data.dir().file("videos/clips"));
+  click(1050, 50 + 20 * 3);
+  EXPECT_EQ(p()->explorerPath, "videos/");
+  EXPECT_EQ(p()->nbFiles, 30);
+  driver->frame();
+  // A folder that went away before it was listed lists nothing; the header leads back.
+  fs::create_directories(data.dir().file("videos/soon-gone"));
+  p()->readDir("soon-gone");
+  fs::remove_all(data.dir().file("videos/soon-gone"));
+  p()->readDir("..");
+  p()->readDir("soon-gone");
+  EXPECT_EQ(p()->nbFiles, 0);
+  driver->frame();
+  click(1100, 10);
+  EXPECT_EQ(p()->explorerPath, "videos/");
+  EXPECT_EQ(p()->nbFiles, 28);  // both gone since
+}
+
 }  // namespace

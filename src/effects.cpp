@@ -1,0 +1,267 @@
+#include "effects.h"
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a pixel is read as one little-endian word");
+
+const char* const effectLabels[EFFECT_COUNT] = {"invert", "colorize", "glitch", "mirror", "scroll", "threshold"};
+
+namespace {
+
+// Four pixels as 32-bit words, R in the low byte and A in the high one. The compiler
+// turns each operation on these into vector instructions on any target (SSE2, NEON),
+// without asking for a wider instruction set than the build's baseline.
+typedef uint32_t Pixels4 __attribute__((vector_size(16)));
+typedef int32_t Mask4 __attribute__((vector_size(16)));  // what a comparison gives
+
+constexpr uint32_t kAlpha = 0xFF000000u;
+constexpr uint32_t kColour = 0x00FFFFFFu;
+constexpr size_t kBytes = 4;
+
+size_t pixelCount(int width, int height) {
+  return width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
+}
+
+Pixels4 load4(const unsigned char* p) {
+  Pixels4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void store4(unsigned char* p, Pixels4 v) { std::memcpy(p, &v, sizeof v); }
+
+// op on every one of the n pixels at rgba, four at a time; the last one to three go
+// through a zero-padded copy so that nothing past the frame is read or written.
+template <class Op>
+void eachPixel(unsigned char* rgba, size_t n, Op op) {
+  size_t i = 0;
+  // Four groups at a time, independent of each other, so that the processor overlaps them.
+  for (; i + 16 <= n; i += 16) {
+    unsigned char* p = rgba + i * kBytes;
+    const Pixels4 a = op(load4(p)), b = op(load4(p + 16)), c = op(load4(p + 32)), d = op(load4(p + 48));
+    store4(p, a);
+    store4(p + 16, b);
+    store4(p + 32, c);
+    store4(p + 48, d);
+  }
+  for (; i + 4 <= n; i += 4) store4(rgba + i * kBytes, op(load4(rgba + i * kBytes)));
+  if (i == n) return;
+  unsigned char tail[sizeof(Pixels4)] = {};
+  const size_t bytes = (n - i) * kBytes;
+  std::memcpy(tail, rgba + i * kBytes, bytes);
+  const Pixels4 v = op(load4(tail));
+  std::memcpy(rgba + i * kBytes, &v, bytes);
+}
+
+Pixels4 red(Pixels4 v) { return v & 0xFFu; }
+Pixels4 green(Pixels4 v) { return (v >> 8) & 0xFFu; }
+Pixels4 blue(Pixels4 v) { return (v >> 16) & 0xFFu; }
+// A gray level in R, G and B; the alpha of v kept.
+Pixels4 gray(Pixels4 v, Pixels4 level) { return (v & kAlpha) | level | (level << 8) | (level << 16); }
+// A comparison's lanes, all ones where it holds.
+Pixels4 lanes(Mask4 condition) { return (Pixels4)condition; }
+
+// sum / 3 for every sum up to 765: (sum * 21846) >> 16 there. x86-64's baseline has no
+// 32-bit vector multiply but a 16-bit multiply-high, which the sum (the low half of each
+// lane, the high half 0) fits.
+Pixels4 third(Pixels4 sum) {
+#if defined(__SSE2__)
+  return (Pixels4)_mm_mulhi_epu16((__m128i)sum, _mm_set1_epi32(21846));
+#else
+  return (sum * 21846u) >> 16;
+#endif
+}
+
+void ensureSize(std::vector<unsigned char>& scratch, size_t bytes) {
+  if (scratch.size() < bytes) scratch.resize(bytes);
+}
+
+// Pixel dst0 + k of the row takes R, G and B of pixel srcLast - k, for k < count; the
+// two ranges do not overlap. Alpha stays.
+void mirrorColumns(unsigned char* row, int dst0, int srcLast, int count) {
+  int k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const Pixels4 src = __builtin_shuffle(load4(row + (srcLast - k - 3) * kBytes), Pixels4{3, 2, 1, 0});
+    unsigned char* dst = row + (dst0 + k) * kBytes;
+    store4(dst, (load4(dst) & kAlpha) | (src & kColour));
+  }
+  for (; k < count; k++) std::memcpy(row + (dst0 + k) * kBytes, row + (srcLast - k) * kBytes, 3);
+}
+
+// r(n): the next draw of rand() reduced modulo n.
+int draw(int n) { return std::rand() % n; }
+
+void bandShift(unsigned char* rgba, int width, int height, std::vector<unsigned char>& scratch) {
+  const size_t rowBytes = static_cast<size_t>(width) * kBytes;
+  ensureSize(scratch, rowBytes);
+  int shift = 8 * draw(5);
+  const int bandsEnd = height / 8 * 8;
+  for (int top = 0; top < bandsEnd; top += 8) {
+    shift = std::clamp(draw(100) > 50 ? shift + 8 : shift - 8, 0, 40);
+    const size_t kept = static_cast<size_t>(width - shift) * kBytes;
+    const size_t wrapped = static_cast<size_t>(shift) * kBytes;
+    for (int y = top; y < top + 8; y++) {
+      unsigned char* row = rgba + y * rowBytes;
+      eachPixel(row, width, [](Pixels4 v) { return v | kAlpha; });
+      std::memcpy(scratch.data(), row, rowBytes);
+      std::memcpy(row + wrapped, scratch.data(), kept);
+      std::memcpy(row, scratch.data() + kept, wrapped);
+    }
+  }
+}
+
+void blockSmear(unsigned char* rgba, int width, int height, std::vector<unsigned char>& scratch) {
+  const size_t n = pixelCount(width, height);
+  ensureSize(scratch, n * kBytes);
+  std::memcpy(scratch.data(), rgba, n * kBytes);
+  for (int block = 0; block < 200; block++) {
+    const int bx = 8 * draw(width / 8);
+    const int by = 8 * draw(height / 8);
+    const int k = draw(20);
+    size_t p = static_cast<size_t>(by) * width + bx;
+    const size_t run = 8 * static_cast<size_t>(k + 2);
+    for (int row = 0; row < 8; row++) {
+      if (p + run >= n) break;
+      for (int j = 0; j <= k + 1; j++) std::memcpy(rgba + (p + 8 * j) * kBytes, scratch.data() + p * kBytes, 8 * kBytes);
+      p += width;
+    }
+  }
+}
+
+void grayBands(unsigned char* rgba, int width, int height) {
+  const size_t n = pixelCount(width, height);
+  const size_t columns = 8 * static_cast<size_t>(width / 8);
+  for (int band = 0; band < 20; band++) {
+    const int by = 8 * draw(height / 8);
+    for (int y = by; y < by + 8; y++) {
+      if (static_cast<size_t>(y) * width + columns >= n) break;
+      eachPixel(rgba + static_cast<size_t>(y) * width * kBytes, columns, [](Pixels4 v) { return gray(v, red(v)); });
+    }
+  }
+}
+
+}  // namespace
+
+void invertFrame(unsigned char* rgba, int width, int height) {
+  eachPixel(rgba, pixelCount(width, height), [](Pixels4 v) { return v ^ kColour; });
+}
+
+void colorizeFrame(unsigned char* rgba, int width, int height, int preset) {
+  const size_t n = pixelCount(width, height);
+  switch (preset) {
+    case COLORIZE_GRAY:
+      eachPixel(rgba, n, [](Pixels4 v) { return gray(v, third(red(v) + green(v) + blue(v))); });
+      break;
+    case COLORIZE_RED: eachPixel(rgba, n, [](Pixels4 v) { return v & 0xFF0000FFu; }); break;
+    case COLORIZE_GREEN: eachPixel(rgba, n, [](Pixels4 v) { return v & 0xFF00FF00u; }); break;
+    case COLORIZE_YELLOW:
+      eachPixel(rgba, n, [](Pixels4 v) {
+        const Pixels4 m = (red(v) + green(v)) >> 1;
+        return (v & kAlpha) | m | (m << 8);
+      });
+      break;
+    default: break;
+  }
+}
+
+void thresholdFrame(unsigned char* rgba, int width, int height, int preset) {
+  const size_t n = pixelCount(width, height);
+  switch (preset) {
+    case THRESHOLD_TWO_LEVELS:
+      eachPixel(rgba, n, [](Pixels4 v) {
+        const Pixels4 sum = red(v) + green(v) + blue(v);
+        return (v & kAlpha) | (lanes(sum > 386u) & kColour);
+      });
+      break;
+    case THRESHOLD_THREE_LEVELS:
+      // The mean (sum / 3) is above 170 exactly when the sum is above 512, above 85
+      // exactly when the sum is above 257.
+      eachPixel(rgba, n, [](Pixels4 v) {
+        const Pixels4 sum = red(v) + green(v) + blue(v);
+        const Pixels4 high = lanes(sum > 512u), middle = lanes(sum > 257u);
+        return (v & kAlpha) | (high & kColour) | (~high & middle & 0x808080u);
+      });
+      break;
+    default: break;
+  }
+}
+
+void mirrorFrame(unsigned char* rgba, int width, int height, int preset) {
+  if (pixelCount(width, height) == 0) return;
+  const size_t rowBytes = static_cast<size_t>(width) * kBytes;
+  const int halfWidth = width / 2, halfHeight = height / 2;
+  switch (preset) {
+    case MIRROR_BOTTOM_UP:
+      for (int i = 0; i < halfHeight; i++) std::memcpy(rgba + i * rowBytes, rgba + (height - 1 - i) * rowBytes, rowBytes);
+      break;
+    case MIRROR_TOP_DOWN:
+      // The middle row of an odd height would be copied onto itself: left alone.
+      for (int j = height - halfHeight; j < height; j++)
+        std::memcpy(rgba + j * rowBytes, rgba + (height - 1 - j) * rowBytes, rowBytes);
+      break;
+    case MIRROR_LEFT_RIGHT:
+      for (int y = 0; y < height; y++) mirrorColumns(rgba + y * rowBytes, halfWidth, halfWidth - 1, halfWidth);
+      break;
+    case MIRROR_RIGHT_LEFT:
+      for (int y = 0; y < height; y++) mirrorColumns(rgba + y * rowBytes, 0, width - 1, halfWidth);
+      break;
+    default: break;
+  }
+}
+
+void glitchFrame(unsigned char* rgba, int width, int height, int preset, std::vector<unsigned char>& scratch) {
+  // The presets rotate by up to 40 pixels and pick among width / 8 and height / 8
+  // places: smaller frames are left as they are.
+  if (width < 40 || height < 8) return;
+  switch (preset) {
+    case GLITCH_BAND_SHIFT: bandShift(rgba, width, height, scratch); break;
+    case GLITCH_BLOCK_SMEAR: blockSmear(rgba, width, height, scratch); break;
+    case GLITCH_GRAY_BANDS: grayBands(rgba, width, height); break;
+    default: break;
+  }
+}
+
+void scrollFrame(unsigned char* rgba, int width, int height, int preset, int& offset,
+                 std::vector<unsigned char>& scratch) {
+  const size_t n = pixelCount(width, height);
+  if (n == 0) return;
+  int o = offset;
+  switch (preset) {
+    case SCROLL_UP:
+      if (--o < 0) o = height - 1;
+      if (o >= height) o = 0;
+      break;
+    case SCROLL_DOWN:
+      if (++o >= height) o = 0;
+      break;
+    case SCROLL_RIGHT:
+      if (++o >= width) o = 0;
+      break;
+    case SCROLL_LEFT:
+      if (--o < 0) o = width - 1;
+      if (o >= width) o = 0;
+      break;
+    default: return;
+  }
+  offset = o;
+
+  ensureSize(scratch, n * kBytes);
+  std::memcpy(scratch.data(), rgba, n * kBytes);
+  const unsigned char* copy = scratch.data();
+  const size_t rowBytes = static_cast<size_t>(width) * kBytes;
+  if (preset == SCROLL_UP || preset == SCROLL_DOWN) {
+    std::memcpy(rgba + o * rowBytes, copy, (height - o) * rowBytes);
+    std::memcpy(rgba, copy + (height - o) * rowBytes, o * rowBytes);
+    return;
+  }
+  const size_t kept = static_cast<size_t>(width - o) * kBytes, wrapped = static_cast<size_t>(o) * kBytes;
+  for (int y = 0; y < height; y++) {
+    std::memcpy(rgba + y * rowBytes + wrapped, copy + y * rowBytes, kept);
+    std::memcpy(rgba + y * rowBytes, copy + y * rowBytes + kept, wrapped);
+  }
+}

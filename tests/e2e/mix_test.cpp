@@ -1,0 +1,258 @@
+// The real program mixing clips of solid colours listed in a playlists file written by
+// the test, under a private X server, driven with real key presses (and MIDI notes from
+// a private JACK server), checked on screenshots.
+#include <gtest/gtest.h>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "clips.h"
+#include "eventually.h"
+#include "jack_server.h"
+#include "ofxMidi.h"
+#include "process.h"
+#include "program_run.h"
+#include "screenshot.h"
+#include "temp_dir.h"
+#include "xdotool.h"
+#include "xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kWait = 20s;
+constexpr uint32_t kPink = 0xFE00C3, kBlack = 0x000000, kWhite = 0xFFFFFF;
+// A row of the home menu's MIX box where only its fill shows.
+constexpr int kMixBoxX = 303 + 114 + 52, kMixBoxY = 308 + 90;
+
+struct Rgb {
+  int r, g, b;
+};
+constexpr Rgb kA{200, 60, 40}, kB{40, 80, 200}, kC{60, 200, 80};
+
+int channel(uint32_t c, int i) { return static_cast<int>(c >> (16 - 8 * i) & 0xFF); }
+
+// Within the coding error of a flat colour.
+bool near(uint32_t seen, Rgb want) {
+  const int w[3] = {want.r, want.g, want.b};
+  for (int i = 0; i < 3; i++)
+    if (std::abs(channel(seen, i) - w[i]) > 12) return false;
+  return true;
+}
+
+Rgb each(Rgb a, Rgb b, const std::function<int(int, int)>& f) { return {f(a.r, b.r), f(a.g, b.g), f(a.b, b.b)}; }
+
+std::string playlistsFile(const std::vector<std::pair<std::string, std::vector<std::string>>>& lists) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<all>\n";
+  for (const auto& [name, tracks] : lists) {
+    text += "\t<playlist>\n\t\t<name>" + name + "</name>\n";
+    for (const std::string& track : tracks) text += "\t\t<track>" + track + "</track>\n";
+    text += "\t</playlist>\n";
+  }
+  return text + "</all>\n";
+}
+
+class MixE2E : public ::testing::Test {
+protected:
+  ChildProcess& app() { return program.process(); }
+
+  void start(const std::string& playlists) {
+    program.folder().write("data/userdata/playlists.xml", playlists);
+    program.start(xvfb.display());
+    const auto deadline = Clock::now() + kWait;
+    std::vector<std::string> ids;
+    while ((ids = xdo.visibleWindows("^Corvanel$")).empty()) {
+      ASSERT_TRUE(app().running()) << "stderr:\n" << app().err();
+      ASSERT_TRUE(Clock::now() < deadline) << "no window named Corvanel";
+    }
+    window = xdo.geometry(ids.front());
+    ASSERT_TRUE(waitFor("the home menu", [](const Screenshot& s, const WindowGeometry& w) {
+      return s.rgb(w.x + kMixBoxX, w.y + kMixBoxY) == kPink;
+    }));
+  }
+
+  // Polls screenshots until shows() holds for one (true), or the wait runs out or the
+  // program ends (false, with what was seen last at the probe).
+  ::testing::AssertionResult waitFor(const std::string& what,
+                                     const std::function<bool(const Screenshot&, const WindowGeometry&)>& shows,
+                                     int probeX = 640, int probeY = 100) {
+    const auto deadline = Clock::now() + kWait;
+    for (;;) {
+      const Screenshot s = Screenshot::take(xvfb.display(), scratch.file("screen.xwd"));
+      if (shows(s, window)) return ::testing::AssertionSuccess();
+      if (!app().running())
+        return ::testing::AssertionFailure() << what << ": the program ended; stderr:\n" << app().err();
+      if (Clock::now() >= deadline)
+        return ::testing::AssertionFailure()
+               << "no " << what << "; at (" << probeX << ", " << probeY << "): "
+               << hexColor(s.rgb(window.x + probeX, window.y + probeY));
+    }
+  }
+  ::testing::AssertionResult waitForColour(const std::string& what, int x, int y, Rgb want) {
+    return waitFor(
+        what, [&](const Screenshot& s, const WindowGeometry& w) { return near(s.rgb(w.x + x, w.y + y), want); }, x, y);
+  }
+  ::testing::AssertionResult waitForExact(const std::string& what, int x, int y, uint32_t want) {
+    return waitFor(
+        what, [&](const Screenshot& s, const WindowGeometry& w) { return s.rgb(w.x + x, w.y + y) == want; }, x, y);
+  }
+  void endsCleanly() {
+    const ExitStatus status = app().stop(kWait);
+    EXPECT_TRUE(status.exitedWith(0)) << status.describe();
+    EXPECT_EQ(app().err(), "");
+  }
+
+  Xvfb xvfb;
+  ProgramRun program;
+  TempDir scratch;
+  TestClips clips;
+  XDoTool xdo{xvfb.display()};
+  WindowGeometry window;
+};
+
+TEST_F(MixE2E, KeysChooseAPlaylistBlendLayersToggleEffectsAndLeave) {
+  const std::string a = clips.solid("a.mp4", 640, 360, 25, 25, {kA.r, kA.g, kA.b});
+  const std::string b = clips.solid("b.mp4", 640, 360, 25, 25, {kB.r, kB.g, kB.b});
+  const std::string c = clips.solid("c.mp4", 640, 360, 25, 25, {kC.r, kC.g, kC.b});
+  ASSERT_NO_FATAL_FAILURE(start(playlistsFile({{"live", {a, b, c}}, {"spare", {c}}})));
+
+  xdo.key("Return");  // MIX
+  // The chooser: two rows, 60 pixels high centred; the first name in white.
+  ASSERT_TRUE(waitFor("the chooser", [](const Screenshot& s, const WindowGeometry& w) {
+    for (int y = 330 + 14; y < 330 + 28; y++)
+      for (int x = 42; x < 120; x++)
+        if (s.rgb(w.x + x, w.y + y) == kWhite) return true;
+    return false;
+  }));
+  xdo.key("Return");
+  ASSERT_TRUE(waitForColour("clip a on layer 0", 640, 100, kA));
+  EXPECT_NE(app().out().find("test GPU RAM... OK\n"), std::string::npos);
+
+  xdo.key("Up");
+  xdo.key("Right");  // layer 1 shows clip b
+  struct Case {
+    const char* key;
+    const char* what;
+    Rgb want;
+  } cases[] = {
+      {"3", "add", each(kA, kB, [](int x, int y) { return std::min(255, x + y); })},
+      {"1", "single", kA},
+      {"2", "half", each(kA, kB, [](int x, int y) { return (y * 127 + x * 128) / 255; })},
+      {"4", "subtract", each(kA, kB, [](int x, int y) { return std::max(0, x - y); })},
+      {"5", "multiply", each(kA, kB, [](int x, int y) { return x * y / 255; })},
+      {"6", "screen", each(kA, kB, [](int x, int y) { return x + y - x * y / 255; })},
+  };
+  for (const Case& k : cases) {
+    xdo.key(k.key);
+    EXPECT_TRUE(waitForColour(k.what, 640, 100, k.want));
+  }
+  xdo.key("7");
+  EXPECT_TRUE(waitForColour("split, left", 300, 100, kA));
+  EXPECT_TRUE(waitForColour("split, right", 900, 100, kB));
+
+  // Layer 1 to clip c and back to b with the arrows.
+  xdo.key("Right");
+  EXPECT_TRUE(waitForColour("clip c on layer 1", 900, 100, kC));
+  xdo.key("Left");
+  EXPECT_TRUE(waitForColour("clip b on layer 1", 900, 100, kB));
+
+  // Invert on layer 1, then colorize with its red preset on top of it.
+  xdo.key("q");
+  xdo.key("BackSpace");
+  EXPECT_TRUE(waitForColour("inverted b", 900, 100, {255 - kB.r, 255 - kB.g, 255 - kB.b}));
+  EXPECT_TRUE(waitForColour("layer 0 untouched", 300, 100, kA));
+  xdo.key("w");
+  xdo.key("i");
+  xdo.key("BackSpace");
+  EXPECT_TRUE(waitForColour("inverted b, red only", 900, 100, {255 - kB.r, 0, 0}));
+
+  // Tab hides the overlay (its blend box at overlay (118, 17)) and shows it again.
+  EXPECT_TRUE(waitForExact("the overlay", 44 + 118, 570 + 17, kBlack));
+  xdo.key("Tab");
+  EXPECT_TRUE(waitForColour("no overlay", 44 + 118, 570 + 17, kA));
+  xdo.key("Tab");
+  EXPECT_TRUE(waitForExact("the overlay again", 44 + 118, 570 + 17, kBlack));
+
+  // Escape: the chooser's black panel over the running mix; Escape again: home.
+  EXPECT_TRUE(waitForColour("the video under the chooser's place", 35, 335, kA));
+  xdo.key("Escape");
+  EXPECT_TRUE(waitForExact("the chooser over the mix", 35, 335, kBlack));
+  EXPECT_TRUE(waitForColour("the mix under the chooser", 300, 100, kA));
+  xdo.key("Escape");
+  EXPECT_TRUE(waitForExact("the home menu", kMixBoxX, kMixBoxY, kPink));
+  endsCleanly();
+}
+
+TEST_F(MixE2E, BadClipsInThePlaylistLeaveTheRestPlaying) {
+  const std::string good = clips.solid("good.mp4", 640, 360, 25, 25, {kA.r, kA.g, kA.b});
+  const std::string odd = clips.solid("odd.mp4", 320, 240, 25, 25, {kC.r, kC.g, kC.b});
+  const std::string tiny = clips.solid("tiny.mp4", 16, 16, 25, 25, {kB.r, kB.g, kB.b});
+  const std::string empty = clips.text("empty.mp4", "");
+  const std::string cut = clips.firstHalfOf(clips.solid("whole.mp4", 640, 360, 50, 25, {kB.r, kB.g, kB.b}), "cut.mp4");
+  ASSERT_NO_FATAL_FAILURE(start(playlistsFile({{"bad", {clips.path("missing.mp4"), empty, cut, odd, tiny, good}}})));
+  xdo.key("Return");
+  xdo.key("Return");
+  EXPECT_TRUE(waitFor("the mix started", [&](const Screenshot&, const WindowGeometry&) {
+    return app().out().find("test GPU RAM... OK\n") != std::string::npos;
+  }));
+  // Clip 0 is missing: nothing but the background.
+  EXPECT_TRUE(waitForExact("the background", 640, 100, kBlack));
+  xdo.key("Right");
+  xdo.key("Right");
+  xdo.key("Right");
+  EXPECT_TRUE(waitForColour("the 320 x 240 clip", 640, 100, kC));
+  // Every effect on a 16 x 16 clip.
+  xdo.key("Right");
+  for (const char* key : {"q", "w", "e", "r", "t", "y"}) {
+    xdo.key(key);
+    xdo.key("BackSpace");
+  }
+  xdo.key("Right");
+  EXPECT_TRUE(waitForColour("the good clip, every effect on", 640, 100, {255, 255, 255}));
+  xdo.key("Left");
+  xdo.key("Left");
+  EXPECT_TRUE(waitForColour("the 320 x 240 clip with the effects", 640, 100, {255, 255, 255}));
+  EXPECT_TRUE(app().running());
+  endsCleanly();
+}
+
+TEST_F(MixE2E, MidiNotesSwitchTheClipAndToggleAnEffect) {
+  JackServer server;
+  auto sender = std::make_unique<JackMidiSender>("e2e-controller");
+  ASSERT_TRUE(eventually([&] { return indexOf(ofxMidiIn::getPortList(), sender->portName()) >= 0; }));
+  const int port = indexOf(ofxMidiIn::getPortList(), sender->portName());
+  std::string mapping = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<all>\n<channelIndex>" +
+                        std::to_string(port) + "</channelIndex>\n";
+  for (int i = 0; i < 10; i++) mapping += "<track>" + std::to_string(i == 1 ? 38 : 0) + "</track>\n";
+  for (int i = 0; i < 10; i++) mapping += "<effect>" + std::to_string(i == 0 ? 45 : 0) + "</effect>\n";
+  program.folder().write("data/userdata/midi.xml", mapping + "</all>\n");
+
+  const std::string a = clips.solid("a.mp4", 640, 360, 25, 25, {kA.r, kA.g, kA.b});
+  const std::string b = clips.solid("b.mp4", 640, 360, 25, 25, {kB.r, kB.g, kB.b});
+  ASSERT_NO_FATAL_FAILURE(start(playlistsFile({{"midi", {a, b}}})));
+  xdo.key("Return");
+  xdo.key("Return");
+  ASSERT_TRUE(waitForColour("clip a", 640, 100, kA));
+
+  // A new connection carries messages from JACK's next period on: the clip note is sent
+  // until it shows (sending it again changes nothing); the effect note once after that.
+  bool switched = false;
+  for (int attempt = 0; attempt < 10 && !switched; attempt++) {
+    sender->send({0x90, 38, 100});
+    ASSERT_TRUE(sender->waitUntilWritten(kPatience));
+    switched = waitForColour("clip b", 640, 100, kB);
+  }
+  ASSERT_TRUE(switched);
+  sender->send({0x90, 45, 100});
+  ASSERT_TRUE(sender->waitUntilWritten(kPatience));
+  EXPECT_TRUE(waitForColour("inverted b", 640, 100, {255 - kB.r, 255 - kB.g, 255 - kB.b}));
+  endsCleanly();
+}
+
+}  // namespace
