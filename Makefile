@@ -1,4 +1,5 @@
 # Front door: `make run`, `make test` and `make test-arm64` install what is missing, build and go.
+# On a fresh machine `sh scripts/bootstrap` installs make itself first.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
@@ -17,11 +18,15 @@ clips: build
 run: build clips
 	$(BUILD)/bin/corvanel
 
-test: deps
-	bash scripts/run-tests
+test:
+	bash scripts/install-deps --tests
+	JOBS=$(JOBS) bash scripts/run-tests
 
 test-arm64:
 	bash scripts/arm64-check
 
-bench: build
+bench:
+	bash scripts/install-deps --tests
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANEL_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target corvanel_bench
 	$(BUILD)/bench/corvanel_bench

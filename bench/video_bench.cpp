@@ -2,6 +2,7 @@
 // decoding against the ffmpeg command line, updatePixels against a plain memcpy, and the
 // memory, CPU and latency of players as a mix holds them.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +71,13 @@ public:
     dir_ = pattern;
     make("long720.mp4", 250);
     make("short720.mp4", 75);
+    make("limited720.mp4", 100);
+    make("full720.mp4", 100, {"-pix_fmt", "yuvj420p"});
+    make("gop720.mp4", 100, {"-g", "50"});
+    // Cut without re-encoding: an edit list hides the 25 frames before the cut.
+    ffmpeg({"-ss", "1.0", "-i", path("gop720.mp4"), "-c", "copy", path("cut720.mp4")});
+    make("loop720.mp4", 25);
+    make("loop720.h264", 25);
   }
   ~BenchClips() {
     std::error_code ec;
@@ -78,10 +86,17 @@ public:
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
 private:
-  void make(const std::string& name, int frames) {
-    run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-         "testsrc2=s=1280x720:r=25", "-frames:v", std::to_string(frames), "-an", "-c:v", "libx264", "-pix_fmt",
-         "yuv420p", path(name)});
+  void ffmpeg(std::vector<std::string> arguments) {
+    std::vector<std::string> a = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    a.insert(a.end(), arguments.begin(), arguments.end());
+    run(a);
+  }
+  void make(const std::string& name, int frames, std::vector<std::string> encoding = {"-pix_fmt", "yuv420p"}) {
+    std::vector<std::string> a = {"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25", "-frames:v", std::to_string(frames),
+                                  "-an", "-c:v", "libx264"};
+    a.insert(a.end(), encoding.begin(), encoding.end());
+    a.push_back(path(name));
+    ffmpeg(a);
   }
   std::string dir_;
 };
@@ -142,8 +157,85 @@ void BM_DecodeThroughputVsFfmpegCli(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeThroughputVsFfmpegCli)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// --- full range against limited range ---------------------------------------------------
+
+// The same picture written as a camera writes it (yuvj420p, full range) and as most
+// encoders do (yuv420p, limited range): decoding and converting each costs the same once
+// the full-range one keeps its conversion context. Alternated, in CPU time; ratio =
+// limited / full (1 when equal, below 1 when full range is slower).
+void BM_FullRangeVsLimitedRange720p(benchmark::State& state) {
+  std::unique_ptr<unsigned char[]> rgba(new unsigned char[kFrameBytes + 64]);
+  double full = 0, limited = 0;
+  for (auto _ : state) {
+    double start = threadCpuSeconds();
+    kitDecodeAll(clips().path("limited720.mp4"), rgba.get());
+    limited += threadCpuSeconds() - start;
+    start = threadCpuSeconds();
+    kitDecodeAll(clips().path("full720.mp4"), rgba.get());
+    full += threadCpuSeconds() - start;
+  }
+  state.counters["ratio_limited_to_full"] = limited / full;
+}
+BENCHMARK(BM_FullRangeVsLimitedRange720p)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+// --- the loop point -----------------------------------------------------------------------
+
+// Plays a 720p clip through several loops, noting when each frame came on show (polled
+// every 0.2 ms): the interval from the last frame to frame 0, and from frame 0 to frame
+// 1, each at its worst, as a ratio to the frame period (1/25 s).
+void loopPoint(benchmark::State& state, const std::string& name) {
+  const double period = 1.0 / 25;
+  double worstLast = 0, worstFirst = 0;
+  for (auto _ : state) {
+    ofxOMXPlayer player;
+    ofxOMXPlayerSettings settings;
+    settings.videoPath = clips().path(name);
+    if (!player.setup(settings)) {
+      state.SkipWithError("cannot open the clip");
+      return;
+    }
+    int last = 0;
+    auto changed = Clock::now();
+    double lastToFirst = 0;
+    // Three loops or more (a raw stream tells no count: its 25 frames).
+    const int frames = player.getTotalNumFrames() > 0 ? player.getTotalNumFrames() : 25;
+    const auto end = Clock::now() + std::chrono::milliseconds(std::max(3500, frames * 40 * 3 + 500));
+    while (Clock::now() < end) {
+      const int frame = player.getCurrentFrame();
+      if (frame != last) {
+        const double interval = secondsSince(changed);
+        changed = Clock::now();
+        if (frame == 0) {
+          lastToFirst = interval;
+          worstLast = std::max(worstLast, interval);
+        } else if (frame == 1 && lastToFirst > 0) {
+          worstFirst = std::max(worstFirst, interval);
+        }
+        last = frame;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  state.counters["last_frame_held_in_periods"] = worstLast / period;
+  state.counters["first_frame_held_in_periods"] = worstFirst / period;
+}
+void BM_LoopPoint720p(benchmark::State& state) { loopPoint(state, "loop720.mp4"); }
+void BM_LoopPoint720pRawH264(benchmark::State& state) { loopPoint(state, "loop720.h264"); }
+void BM_LoopPoint720pCutWithEditList(benchmark::State& state) { loopPoint(state, "cut720.mp4"); }
+BENCHMARK(BM_LoopPoint720p)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopPoint720pRawH264)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopPoint720pCutWithEditList)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
 // --- updatePixels against memcpy ---------------------------------------------------------
 
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
+}
+
+// Each call timed on its own, alternating with a memcpy of the frame, so that the p99
+// shows whether updatePixels ever waits for the decode thread's conversion.
 void updatePixelsVsMemcpy(benchmark::State& state, bool playing) {
   ofxOMXPlayer player;
   ofxOMXPlayerSettings settings;
@@ -153,36 +245,36 @@ void updatePixelsVsMemcpy(benchmark::State& state, bool playing) {
     return;
   }
   player.setPaused(!playing);
+  while (player.getCurrentFrame() == 0 && playing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::vector<unsigned char> from(kFrameBytes, 1), to(kFrameBytes, 2);
   player.updatePixels();  // the buffer's pages are committed from here on, as in use
-  double update = 0, copy = 0;
-  constexpr int kRounds = 50;
+  std::vector<double> update, copy;
   for (auto _ : state) {
     auto start = Clock::now();
-    for (int i = 0; i < kRounds; i++) {
-      player.updatePixels();
-      benchmark::DoNotOptimize(player.getPixels());
-      benchmark::ClobberMemory();
-    }
-    update += secondsSince(start);
+    player.updatePixels();
+    benchmark::DoNotOptimize(player.getPixels());
+    benchmark::ClobberMemory();
+    update.push_back(secondsSince(start));
     start = Clock::now();
-    for (int i = 0; i < kRounds; i++) {
-      std::memcpy(to.data(), from.data(), kFrameBytes);
-      benchmark::DoNotOptimize(to.data());
-      benchmark::ClobberMemory();
-    }
-    copy += secondsSince(start);
+    std::memcpy(to.data(), from.data(), kFrameBytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+    copy.push_back(secondsSince(start));
+    // A mix frame's pace, so that the decode thread converts between the reads.
+    if (playing) std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
-  const double calls = static_cast<double>(state.iterations()) * kRounds;
-  state.counters["updatePixels_us"] = update / calls * 1e6;
-  state.counters["memcpy_us"] = copy / calls * 1e6;
-  state.counters["ratio"] = update / copy;
+  const double median = percentile(copy, 0.5);
+  state.counters["updatePixels_p50_us"] = percentile(update, 0.5) * 1e6;
+  state.counters["updatePixels_p99_us"] = percentile(update, 0.99) * 1e6;
+  state.counters["memcpy_p50_us"] = median * 1e6;
+  state.counters["p99_ratio_to_memcpy_median"] = percentile(update, 0.99) / median;
+  state.counters["p50_ratio_to_memcpy_median"] = percentile(update, 0.5) / median;
 }
 
 void BM_UpdatePixels720pPausedVsMemcpy(benchmark::State& state) { updatePixelsVsMemcpy(state, false); }
 void BM_UpdatePixels720pPlayingVsMemcpy(benchmark::State& state) { updatePixelsVsMemcpy(state, true); }
-BENCHMARK(BM_UpdatePixels720pPausedVsMemcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpdatePixels720pPlayingVsMemcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdatePixels720pPausedVsMemcpy)->Iterations(500)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdatePixels720pPlayingVsMemcpy)->Iterations(2000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
 
 // --- fifty paused players: memory and CPU ------------------------------------------------
 
@@ -207,15 +299,35 @@ double otherThreadsCpuSeconds() {
   return nanoseconds * 1e-9;
 }
 
+bool showsAFrame(ofxOMXPlayer& player) {
+  player.updatePixels();
+  const unsigned char* p = player.getPixels();
+  for (size_t i = 0; i < kFrameBytes; i += 4096)
+    if (p[i] | p[i + 1] | p[i + 2]) return true;
+  return false;
+}
+
+// Fifty clips opened in one frame as a mix opens them, against the anchor of one clip
+// opened alone just before (the same clip, libraries warm): the stall of the calling
+// thread, then the time until every clip has its first frame decoded.
 void BM_FiftyPaused720pPlayers(benchmark::State& state) {
   ofxOMXPlayerSettings settings;
   settings.videoPath = clips().path("short720.mp4");
   {
     ofxOMXPlayer warm;  // libraries and their tables loaded before the baseline
     warm.setup(settings);
-    warm.updatePixels();
+    while (!showsAFrame(warm)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  std::vector<unsigned char> from(kFrameBytes, 1), to(kFrameBytes, 2);
   for (auto _ : state) {
+    auto start = Clock::now();
+    double oneOpen;
+    {
+      ofxOMXPlayer one;
+      one.setup(settings);
+      one.setPaused(true);
+      oneOpen = secondsSince(start);
+    }
     const double before = residentMegabytes();
     const auto openStart = Clock::now();
     std::vector<std::unique_ptr<ofxOMXPlayer>> players;
@@ -225,7 +337,23 @@ void BM_FiftyPaused720pPlayers(benchmark::State& state) {
       players.back()->setPaused(true);  // as c_movie::loadMovie leaves them
     }
     const double openSeconds = secondsSince(openStart);
-    const double opened = residentMegabytes();
+    // The mix plays the clips of its two layers and reads them: the first mixed frame.
+    for (int layer = 0; layer < 2; layer++) players[layer]->setPaused(false);
+    for (int layer = 0; layer < 2; layer++)
+      while (!showsAFrame(*players[layer])) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const double firstFramesSeconds = secondsSince(openStart);
+    for (int layer = 0; layer < 2; layer++) players[layer]->setPaused(true);
+    // Ten more clips that were on a layer once, played and read, then paused again.
+    for (int i = 2; i < 12; i++) {
+      players[i]->setPaused(false);
+      while (players[i]->getCurrentFrame() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      players[i]->setPaused(true);
+      players[i]->updatePixels();
+    }
+    // The loop's steps of two frames in which none is read give their buffers back, as
+    // in a mix where they wait off the layers.
+    for (int step = 0; step < 2; step++)
+      for (auto& player : players) player->update();
 
     // A paused player's thread sleeps: the decode threads' CPU time over a second of
     // waiting, once the last of them have settled.
@@ -233,22 +361,49 @@ void BM_FiftyPaused720pPlayers(benchmark::State& state) {
     const double cpuBefore = otherThreadsCpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double cpuPerSecond = otherThreadsCpuSeconds() - cpuBefore;
+    const double paused = residentMegabytes();
+    // The played ones against the never-played ones: close the latter and look again.
+    for (int i = 12; i < 50; i++) players[i]->close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double playedOnly = residentMegabytes();
 
-    for (auto& player : players) player->updatePixels();  // every buffer read once
-    const double read = residentMegabytes();
-    // The loop's step after the frame that read them, then a frame in which none is read.
-    for (int step = 0; step < 2; step++)
-      for (auto& player : players) player->update();
-    const double unread = residentMegabytes();
+    // A clip brought back onto a layer: restarted and played in one frame (the clip
+    // switch), then the next frame reads it after the loop's step ran; its first
+    // updatePixels against a memcpy of the frame.
+    ofxOMXPlayer& back = *players[5];
+    back.restartMovie();
+    back.setPaused(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // the rest of the frame
+    start = Clock::now();
+    back.update();
+    const double restartSeconds = secondsSince(start);
+    start = Clock::now();
+    back.updatePixels();
+    const double comeBack = secondsSince(start);
+    std::vector<double> copies;
+    for (int i = 0; i < 9; i++) {
+      start = Clock::now();
+      std::memcpy(to.data(), from.data(), kFrameBytes);
+      benchmark::DoNotOptimize(to.data());
+      benchmark::ClobberMemory();
+      copies.push_back(secondsSince(start));
+    }
+    const double copy = percentile(copies, 0.5);
 
-    state.counters["open_ms_per_player"] = openSeconds / 50 * 1000;
-    state.counters["rss_MB_per_player"] = (opened - before) / 50;
-    state.counters["rss_MB_per_player_after_updatePixels"] = (read - before) / 50;
-    state.counters["rss_MB_per_player_a_frame_unread"] = (unread - before) / 50;
+    state.counters["one_open_ms"] = oneOpen * 1000;
+    state.counters["fifty_open_ms"] = openSeconds * 1000;
+    state.counters["fifty_open_ratio_to_one_open"] = openSeconds / oneOpen;
+    state.counters["first_mixed_frame_ms"] = firstFramesSeconds * 1000;
+    state.counters["first_mixed_frame_ratio_to_one_open"] = firstFramesSeconds / oneOpen;
+    state.counters["rss_MiB_per_paused_player"] = (paused - before) / 50;
+    state.counters["rss_MiB_per_once_played_paused_player"] = (playedOnly - before) / 12;
+    state.counters["rss_MiB_per_never_played_paused_player"] = (paused - playedOnly) / 38;
     state.counters["decode_threads_cpu_ms_per_s"] = cpuPerSecond * 1000;
+    state.counters["come_back_updatePixels_ratio_to_memcpy"] = comeBack / copy;
+    state.counters["come_back_restart_ratio_to_memcpy"] = restartSeconds / copy;
   }
 }
-BENCHMARK(BM_FiftyPaused720pPlayers)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiftyPaused720pPlayers)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 // --- latency: play, restart --------------------------------------------------------------
 

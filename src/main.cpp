@@ -6,7 +6,7 @@ int main() {
   std::cout << "ALLOCATE AT LEAST 512 MO TO THE GPU MEMORY IN THE RASPBERRY PI CONFIGURATION" << std::endl;
   std::cout << "_" << std::endl;
   ofSetLogLevel(OF_LOG_SILENT);
-  ofSetupOpenGL(1280, 720, OF_WINDOW);
-  ofRunApp(new ofApp());
-  return 0;
+  ofSetWindowTitle("Corvanel");
+  ofSetupOpenGL(WINDOW_WIDTH, WINDOW_HEIGHT, OF_WINDOW);
+  return ofRunApp(new ofApp());
 }

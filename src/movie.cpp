@@ -47,6 +47,8 @@ void c_movie::prepareToLoadMovie(std::string path) {
 
 void c_movie::loadMovie() {
   needsLoad = false;
+  // A closed clip player has no player left and is not opened again, camera or file.
+  if (!player) return;
   isCamera = false;
   if (moviePath == kCameraPath) {
     ofLogNotice() << "this is a camera feed";
@@ -57,8 +59,6 @@ void c_movie::loadMovie() {
     nbPixels = width * height;
     return;
   }
-  // A closed clip player has no player left and is not opened again.
-  if (!player) return;
   ofLogNotice() << "load Movie";
   ofxOMXPlayerSettings settings;
   settings.videoPath = moviePath;
@@ -108,8 +108,9 @@ void c_movie::rewind() {
 void c_movie::close() {
   if (!isLoaded) return;
   isLoaded = false;
-  if (isCamera) return;
-  player->close();
+  // The camera keeps running for the other users; the player it never used goes, and
+  // with it the clip player's means of opening anything again.
+  if (!isCamera) player->close();
   delete player;
   player = nullptr;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // One playable clip: a video file played by the video kit, or the camera for the path
 // "CAMERA". Opening is deferred to the next update (or an explicit loadMovie) and always
-// leaves the clip paused. Main thread.
+// leaves the clip paused, its size known at once; the video kit decodes the first frame
+// on its own thread, and the pixels read black until then. A closed clip player is not
+// opened again. Main thread.
 #include <string>
 #include "ofTypes.h"
 

@@ -31,8 +31,9 @@ ofApp::ofApp()
       help(nullptr) {}
 
 ofApp::~ofApp() {
-  // Stop MIDI delivery before the queue it feeds goes away.
+  // Stop MIDI delivery, then drop the messages not handed to a screen yet.
   midiIn.closePort();
+  ofCancelMainThreadWork(this);
 }
 
 void ofApp::setup() {
@@ -57,8 +58,8 @@ void ofApp::setup() {
   ofSetEscapeQuitsApp(false);
   ofSetFrameRate(25);
 
-  uiWidth = 1280;
-  uiHeight = 720;
+  uiWidth = WINDOW_WIDTH;
+  uiHeight = WINDOW_HEIGHT;
   colorWhite = 0xFFFFFF;
   colorPink = 0xFE00C3;
   colorBlue = 0x59B1FF;
@@ -102,8 +103,6 @@ void ofApp::setup() {
 }
 
 void ofApp::update() {
-  routeMidiMessages();
-
   switch (state) {
     case STATE_INTRO:
       ofHideCursor();
@@ -243,26 +242,21 @@ void ofApp::windowResized(int, int) {}
 void ofApp::dragEvent(ofDragInfo) {}
 void ofApp::gotMessage(ofMessage) {}
 
+// MIDI messages arrive on the MIDI kit's input thread. A copy of each is handed to the
+// main thread, which passes it to the screens among the key and mouse events, in the
+// order they all arrived, so a screen's MIDI handler never runs beside its update,
+// draw or input handlers, and no lock is held while a port is opened or closed.
 void ofApp::newMidiMessage(ofxMidiMessage& msg) {
-  std::lock_guard<std::mutex> lock(midiQueueMutex);
-  midiQueue.push_back(msg);
+  ofRunOnMainThread(this, [this, msg] { routeMidiMessage(msg); });
 }
 
-void ofApp::routeMidiMessages() {
-  {
-    std::lock_guard<std::mutex> lock(midiQueueMutex);
-    if (midiQueue.empty()) return;
-    midiDrained.swap(midiQueue);
+void ofApp::routeMidiMessage(const ofxMidiMessage& msg) {
+  midiMessage = msg;
+  switch (state) {
+    case STATE_MIX: mix->newMidiMessage(midiMessage); break;
+    case STATE_SETTINGS: options->newMidiMessage(midiMessage); break;
+    default: break;
   }
-  for (ofxMidiMessage& msg : midiDrained) {
-    midiMessage = msg;
-    switch (state) {
-      case STATE_MIX: mix->newMidiMessage(midiMessage); break;
-      case STATE_SETTINGS: options->newMidiMessage(midiMessage); break;
-      default: break;
-    }
-  }
-  midiDrained.clear();
 }
 
 bool ofApp::isMouseXYIn(ofRectangle r, ofVec3f offset) {

@@ -1,6 +1,4 @@
 #pragma once
-#include <mutex>
-#include <vector>
 #include "ofMain.h"
 #include "ofxMidi.h"
 
@@ -11,6 +9,10 @@ class c_mix;
 class c_home;
 class c_help;
 class c_movie;
+
+// The window the program opens: the layout size the screens are drawn for.
+#define WINDOW_WIDTH 1280
+#define WINDOW_HEIGHT 720
 
 // Screen states: the values of state and nextState.
 #define STATE_STARTUP 1000
@@ -77,13 +79,5 @@ public:
 private:
   void switchState();
   void leaveState();
-  void routeMidiMessages();
-
-  // MIDI messages arrive on the MIDI kit's input thread. They are queued there and
-  // handed to the screens by the main thread at the start of each update, in arrival
-  // order, so a screen's MIDI handler never runs beside its update, draw or input
-  // handlers, and no lock is held while a port is opened or closed.
-  std::mutex midiQueueMutex;
-  std::vector<ofxMidiMessage> midiQueue;   // filled on the MIDI thread
-  std::vector<ofxMidiMessage> midiDrained; // emptied on the main thread
+  void routeMidiMessage(const ofxMidiMessage& msg);
 };

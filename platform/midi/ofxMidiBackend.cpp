@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include "ofLog.h"
@@ -32,7 +33,11 @@ constexpr unsigned kRtMidiQueueSize = 8192;
 // tries again at most this often.
 constexpr std::chrono::milliseconds kRetryInterval{1000};
 
-enum class System { Alsa, Jack };
+// None: the ALSA sequencer was asked for and does not open, so there are no ports.
+enum class System { Alsa, Jack, None };
+
+// Names the MIDI system to use instead of the automatic choice: "alsa" or "jack".
+constexpr const char* kSystemVariable = "OFXMIDI_API";
 
 void logAlsa(const char* file, int line, const char* function, int err, const char* format, ...) {
   char text[512];
@@ -57,18 +62,31 @@ void logRtMidi(RtMidiError::Type type, const std::string& text, void*) {
 // Runs on a libjack thread: only sets the flag.
 void onJackShutdown(void* link) { static_cast<ofxMidiJackLink*>(link)->gone = true; }
 
-// Quietens the libraries, then probes for the sequencer the way RtMidi opens it. RtMidi
-// prints its own errors before throwing from a constructor, so it is only asked for
-// ALSA when the sequencer is known to open.
+bool alsaSequencerOpens() {
+  snd_seq_t* seq = nullptr;
+  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) != 0) return false;
+  snd_seq_close(seq);
+  return true;
+}
+
+// Quietens the libraries, then takes the system OFXMIDI_API names or, when it names
+// none, probes for the sequencer the way RtMidi opens it. RtMidi prints its own errors
+// before throwing from a constructor, so it is only asked for ALSA when the sequencer
+// is known to open.
 System chooseSystem() {
   snd_lib_error_set_handler(logAlsa);
   jack_set_error_function(logJack);
   jack_set_info_function(logJack);
-  snd_seq_t* seq = nullptr;
-  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) == 0) {
-    snd_seq_close(seq);
-    return System::Alsa;
+  const char* wanted = std::getenv(kSystemVariable);
+  const std::string choice = wanted != nullptr ? wanted : "";
+  if (choice == "jack") return System::Jack;
+  if (choice == "alsa") {
+    if (alsaSequencerOpens()) return System::Alsa;
+    ofLogWarning(kModule) << kSystemVariable << "=alsa but the ALSA sequencer does not open: no MIDI ports";
+    return System::None;
   }
+  if (!choice.empty()) ofLogWarning(kModule) << "unknown " << kSystemVariable << " '" << choice << "', ignored";
+  if (alsaSequencerOpens()) return System::Alsa;
   ofLogVerbose(kModule) << "no ALSA sequencer, using JACK";
   return System::Jack;
 }
@@ -181,6 +199,7 @@ std::vector<std::string> inputPortNames() {
   Backend& b = backend();
   std::lock_guard<std::mutex> lock(b.mutex);
   try {
+    if (b.system == System::None) return {};
     if (b.system == System::Jack) {
       ofxMidiJackLink* link = liveJackLink(b, true);
       return link != nullptr ? jackSourceNames(*link) : std::vector<std::string>();
@@ -205,6 +224,7 @@ unsigned inputPortCount() {
   Backend& b = backend();
   std::lock_guard<std::mutex> lock(b.mutex);
   try {
+    if (b.system == System::None) return 0;
     if (b.system == System::Jack) {
       ofxMidiJackLink* link = liveJackLink(b, true);
       return link != nullptr ? static_cast<unsigned>(jackSourceNames(*link).size()) : 0;
@@ -221,6 +241,7 @@ std::unique_ptr<ofxMidiBackendInput> newInput(const std::string& clientName) {
   Backend& b = backend();
   std::lock_guard<std::mutex> lock(b.mutex);
   try {
+    if (b.system == System::None) return nullptr;
     if (b.system == System::Alsa) {
       std::unique_ptr<RtMidiIn> input = newRtMidiIn(RtMidi::LINUX_ALSA, clientName);
       return input ? std::make_unique<ofxMidiBackendInput>(std::move(input), nullptr) : nullptr;

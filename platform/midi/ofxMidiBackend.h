@@ -1,6 +1,6 @@
 #pragma once
 // The MIDI system under the kit, chosen once per process: the ALSA sequencer where the
-// kernel offers one (a Pi), JACK otherwise. Both are reached through RtMidi, except that
+// kernel offers one (a Pi), JACK otherwise, unless OFXMIDI_API says "alsa" or "jack". Both are reached through RtMidi, except that
 // JACK's port list comes from a client of our own, which also tells when the server
 // goes away (RtMidi does not). Nothing here throws, and the messages of RtMidi, ALSA-lib
 // and libjack go to the toolkit log instead of standard error.

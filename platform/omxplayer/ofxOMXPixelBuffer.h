@@ -12,12 +12,19 @@ public:
   ofxOMXPixelBuffer(const ofxOMXPixelBuffer&) = delete;
   ofxOMXPixelBuffer& operator=(const ofxOMXPixelBuffer&) = delete;
 
-  // A zeroed block of at least bytes bytes; false when the system refuses it.
-  bool allocate(size_t bytes);
+  // A zeroed block of at least bytes bytes; false when the system refuses it. In huge
+  // pages where the system has them when asked: a 720p frame is then two page faults
+  // instead of nine hundred, which matters where each fault is costly (in a virtual
+  // machine a first touch can cost tens of microseconds a page), at the price of the
+  // block's last huge page committed whole.
+  bool allocate(size_t bytes, bool hugePages = false);
   unsigned char* data() const { return data_; }
   // Gives the pages back to the system: the block stays valid and reads as zero until
   // written again.
   void release();
+  // Commits every page ahead of use without changing what the block holds, so that the
+  // next writer pays no page faults. Safe while another thread reads or writes the block.
+  void commit();
 
 private:
   unsigned char* data_ = nullptr;

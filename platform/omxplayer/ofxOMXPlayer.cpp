@@ -28,20 +28,32 @@ struct FrameDeleter {
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
 // libswscale's vector code may store a few bytes past the last pixel for some formats;
-// the staging buffer, which it writes, carries this much spare room.
+// the buffers it writes carry this much spare room.
 constexpr size_t kConverterSlack = 64;
+// Decoding ahead for the next loop stops this long before the first frame is due, so
+// that converting it still comes in time.
+constexpr std::chrono::milliseconds kPrerollMargin{3};
 // Larger frames than this are refused (the program counts pixels in an int).
 constexpr int kMaxSide = 8192;
+
+Clock::duration toDuration(double seconds) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
 
 }  // namespace
 
 // Two locks, always taken in this order when both are needed:
-// - decoderMutex guards the decoder: the decode thread holds it while it decodes one
-//   frame, a restart while it rewinds and decodes the first frame again;
-// - stateMutex guards what is on show (the staging frame, the converter) and the
-//   playback state; updatePixels holds it only for its copy.
+// - workMutex guards the decoding side: the decoder, the converter, the kept first frame
+//   and the spare RGBA buffer, which conversions write. The decode thread holds it while
+//   it decodes or converts one frame, a restart while it puts the first frame on show.
+// - stateMutex guards what is on show (which RGBA buffer) and the playback state;
+//   updatePixels holds it only for its copy, and a finished conversion only to swap the
+//   spare buffer in.
 // The decode thread decodes the next frame ahead, sleeps until that frame is due, then
-// converts it to RGBA into the staging buffer, once per frame.
+// converts it to RGBA into the spare buffer and swaps it in, once per frame. Each frame
+// stays on show for its own duration (the gap to the next frame's timestamp). The first
+// frame is kept decoded: at the end of the clip it is the next frame at once while the
+// decoder seeks back, so the loop shows no seam, and a restart needs no decoding.
 struct ofxOMXPlayer::Impl {
   explicit Impl(const ofxOMXPlayerSettings& s) : settings(s) {}
   ~Impl() { stop(); }
@@ -50,57 +62,79 @@ struct ofxOMXPlayer::Impl {
   void start() { thread = std::thread([this] { run(); }); }
   void stop();
   void run();
+  bool begin();
   bool decodeAhead(AVFrame* next, bool& loops);
+  double intervalTo(const AVFrame* next, bool loops) const;
+  void showSpare(const AVFrame* frame, bool first);
+  void housekeeping(bool sleeping);
   void restart();
   void setPaused(bool pause);
   bool isPaused() const;
+  void wantBuffersReady();
   void copyFrame();
   void releaseUnreadPixels();
 
   const ofxOMXPlayerSettings settings;
-  int width = 0;
+  int width = 0;   // as shown
   int height = 0;
   int totalFrames = 0;  // taken at opening: a reopening decoder must not change it under a reader
   size_t frameBytes = 0;
-  Clock::duration period{};
+  double nominalPeriod = 0.04;  // seconds, for frames whose timestamps say nothing
   // The program's copy, and whether updatePixels wrote it since the last update step
-  // (main thread only).
+  // (main thread only); whether its pages went back to the system (any thread).
   ofxOMXPixelBuffer pixels;
   bool pixelsRefreshed = false;
-  bool pixelsCommitted = false;
+  std::atomic<bool> pixelsReleased{true};
 
-  std::mutex decoderMutex;
+  std::mutex workMutex;
   ofxOMXClipDecoder decoder;
-  FramePtr firstFrame;  // what setup and restarts decode the first frame into
+  ofxOMXRgbaConverter converter;
+  FramePtr loopStart;        // the clip's first frame, decoded
+  bool haveLoopStart = false;
+  bool skipFirst = false;    // the decoder went back to the start that loopStart already shows
+  double shownSeconds = -1;  // timestamp and own duration of the frame on show
+  double shownDuration = 0;
+  double lastInterval = 0;
+  bool begun = false;        // the decoder is open and the first frame was decoded
+  std::atomic<bool> spareReleased{false};
+  std::atomic<bool> spareHoldsFirst{false};  // the spare holds loopStart converted, for a restart
 
   mutable std::mutex stateMutex;
   std::condition_variable wake;
-  ofxOMXRgbaConverter converter;
-  ofxOMXPixelBuffer staging;  // the frame on show, RGBA
+  ofxOMXPixelBuffer rgba[2];
+  int onShow = 0;          // rgba[onShow] is on show; written holding both locks
+  bool hasFrame = false;   // the first frame was decoded
   bool paused = false;
   bool stopping = false;
   bool ended = false;      // the stream gave no further frame (looping off, or broken)
+  bool readyWanted = false;
   uint64_t epoch = 0;      // counts restarts; written holding both locks, read holding either
-  Clock::time_point due;   // when the frame decoded ahead goes on show
+  Clock::time_point shownAt;  // when the frame on show went (or was meant to go) on show
+  Clock::time_point due;      // when the frame decoded ahead goes on show
   std::atomic<int> frameIndex{0};
   std::atomic<bool> restartPending{false};
   std::thread thread;
 };
 
+// The calling thread's share of opening: the container's header, and address space for
+// the buffers (committed only when written).
 bool ofxOMXPlayer::Impl::open(const std::string& path) {
-  firstFrame.reset(av_frame_alloc());
-  if (!firstFrame || !decoder.open(path) || !decoder.decodeNext(firstFrame.get())) return false;
-  width = firstFrame->width;
-  height = firstFrame->height;
+  if (!decoder.openContainer(path)) return false;
+  const bool quarter = decoder.rotation() == 90 || decoder.rotation() == 270;
+  width = quarter ? decoder.height() : decoder.width();
+  height = quarter ? decoder.width() : decoder.height();
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
+  converter.setRotation(decoder.rotation());
   totalFrames = decoder.totalFrames();
+  nominalPeriod = 1.0 / decoder.frameRate();
   frameBytes = static_cast<size_t>(width) * height * 4;
-  if (!staging.allocate(frameBytes + kConverterSlack) || !pixels.allocate(frameBytes)) return false;
-  if (!converter.convert(firstFrame.get(), staging.data(), width, height)) return false;
-  av_frame_unref(firstFrame.get());
-  period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / decoder.frameRate()));
-  due = Clock::now() + period;
-  return true;
+  // The program's copy is the buffer the main thread writes: huge pages keep its first
+  // write after a release cheap. The decode thread's two take the faults on its side.
+  if (!pixels.allocate(frameBytes, true) || !rgba[0].allocate(frameBytes + kConverterSlack) ||
+      !rgba[1].allocate(frameBytes + kConverterSlack))
+    return false;
+  loopStart.reset(av_frame_alloc());
+  return loopStart != nullptr;
 }
 
 void ofxOMXPlayer::Impl::stop() {
@@ -113,35 +147,140 @@ void ofxOMXPlayer::Impl::stop() {
   thread.join();
 }
 
+// How long the frame on show stays before next: the gap between their timestamps; at
+// the loop, the last frame's own duration; the clip's rate where neither says.
+double ofxOMXPlayer::Impl::intervalTo(const AVFrame* next, bool loops) const {
+  if (loops) {
+    if (shownDuration > 0) return shownDuration;
+    return lastInterval > 0 ? lastInterval : nominalPeriod;
+  }
+  const double nextSeconds = decoder.secondsOf(next);
+  if (shownSeconds >= 0 && nextSeconds > shownSeconds && nextSeconds - shownSeconds <= 10.0)
+    return nextSeconds - shownSeconds;
+  return nominalPeriod;
+}
+
+// Converts frame into the spare buffer and swaps it in. Holds workMutex.
+void ofxOMXPlayer::Impl::showSpare(const AVFrame* frame, bool first) {
+  const int spare = 1 - onShow;
+  const bool converted = (first && spareHoldsFirst) || converter.convert(frame, rgba[spare].data(), width, height);
+  spareHoldsFirst = false;
+  spareReleased = false;
+  shownSeconds = decoder.secondsOf(frame);
+  shownDuration = decoder.durationOf(frame);
+  std::lock_guard<std::mutex> lock(stateMutex);
+  if (!converted) return;
+  onShow = spare;
+  hasFrame = true;
+  frameIndex = first ? 0 : frameIndex.load() + 1;
+}
+
+// The decode thread's start: the decoder, then the first frame on show.
+bool ofxOMXPlayer::Impl::begin() {
+  std::lock_guard<std::mutex> working(workMutex);
+  if (!decoder.openCodec() || !decoder.decodeNext(loopStart.get())) return false;
+  haveLoopStart = true;
+  begun = true;
+  showSpare(loopStart.get(), true);
+  std::lock_guard<std::mutex> lock(stateMutex);
+  shownAt = Clock::now();
+  return true;
+}
+
 // Decodes the frame after the one on show; at the end of the stream, with looping on,
-// rewinds and decodes the first frame instead (loops is then set). Holds decoderMutex.
+// the kept first frame comes next while the decoder goes back to the start (loops is
+// then set). Holds workMutex.
 bool ofxOMXPlayer::Impl::decodeAhead(AVFrame* next, bool& loops) {
   loops = false;
+  if (skipFirst) {
+    skipFirst = false;
+    if (!decoder.decodeNext(next)) return false;  // the first frame again, already on show
+  }
   if (decoder.decodeNext(next)) return true;
   if (!settings.loopingEnabled) return false;
   loops = true;
-  return decoder.rewind() && decoder.decodeNext(next);
+  if (!decoder.rewind()) return false;
+  if (!haveLoopStart) return decoder.decodeNext(next);
+  skipFirst = true;
+  av_frame_unref(next);
+  return av_frame_ref(next, loopStart.get()) == 0;
+}
+
+// Work that waits for no frame: the pixel buffers readied for a clip about to play, and
+// the spare buffer given back while the clip sleeps paused. Holds neither lock.
+void ofxOMXPlayer::Impl::housekeeping(bool sleeping) {
+  bool ready;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    ready = readyWanted;
+    readyWanted = false;
+  }
+  if (ready) {
+    // Committing changes no byte, so it needs no lock: a restart on the main thread may
+    // convert into the spare buffer meanwhile.
+    if (pixelsReleased) pixels.commit();
+    rgba[0].commit();
+    rgba[1].commit();
+    spareReleased = false;
+    if (restartPending) {
+      // The restart to come only swaps the first frame in.
+      std::lock_guard<std::mutex> working(workMutex);
+      if (haveLoopStart && !spareHoldsFirst)
+        spareHoldsFirst = converter.convert(loopStart.get(), rgba[1 - onShow].data(), width, height);
+    }
+    return;
+  }
+  if (sleeping && !spareReleased && !spareHoldsFirst && !restartPending) {
+    std::lock_guard<std::mutex> working(workMutex);
+    rgba[1 - onShow].release();
+    spareReleased = true;
+    spareHoldsFirst = false;
+  }
 }
 
 void ofxOMXPlayer::Impl::run() {
+  {
+    // A clip opened paused and never read (most clips of a mix) decodes nothing and
+    // commits no buffer until it is played, restarted or read.
+    std::unique_lock<std::mutex> state(stateMutex);
+    wake.wait(state, [&] { return stopping || !paused || readyWanted; });
+    if (stopping) return;
+  }
+  if (!begin()) {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    ended = true;  // nothing to show: the pixels stay black
+    return;
+  }
   FramePtr next(av_frame_alloc());
   if (!next) return;
   bool haveNext = false;
   bool nextLoops = false;
+  Clock::duration nextInterval{};
   uint64_t nextEpoch = 0;
   std::unique_lock<std::mutex> state(stateMutex);
   for (;;) {
-    wake.wait(state, [&] { return stopping || (!paused && !ended); });
+    const bool sleeping = paused || ended;
+    if (readyWanted || (sleeping && !spareReleased && !spareHoldsFirst && !restartPending)) {
+      state.unlock();
+      housekeeping(sleeping);
+      state.lock();
+      continue;
+    }
+    wake.wait(state, [&] { return stopping || readyWanted || (!paused && !ended); });
     if (stopping) return;
+    if (readyWanted) continue;
 
     if (!haveNext || nextEpoch != epoch) {
       state.unlock();
       bool decoded, loops;
       uint64_t decodedEpoch;
+      double interval = 0;
       {
-        std::lock_guard<std::mutex> decoding(decoderMutex);
+        std::lock_guard<std::mutex> working(workMutex);
         decodedEpoch = epoch;
         decoded = decodeAhead(next.get(), loops);
+        if (decoded) interval = intervalTo(next.get(), loops);
+        if (decoded && !loops) lastInterval = interval;
       }
       state.lock();
       haveNext = false;
@@ -153,38 +292,82 @@ void ofxOMXPlayer::Impl::run() {
       haveNext = true;
       nextEpoch = decodedEpoch;
       nextLoops = loops;
+      nextInterval = toDuration(interval);
+      // A frame decoded late is shown as soon as it is there.
+      due = std::max(shownAt + nextInterval, Clock::now());
+      if (loops) {
+        // The first frame is there at once: the time until it is due goes into decoding
+        // the start of the next loop again (a cut clip's hidden frames among it), so
+        // that frame 1 is not late either.
+        const Clock::time_point deadline = due - kPrerollMargin;
+        state.unlock();
+        {
+          std::lock_guard<std::mutex> working(workMutex);
+          if (skipFirst && epoch == decodedEpoch) {
+            FramePtr again(av_frame_alloc());
+            if (again && decoder.decodeBefore(again.get(), deadline) == ofxOMXClipDecoder::kFrame)
+              skipFirst = false;
+          }
+        }
+        state.lock();
+      }
       continue;  // look at the state again before waiting for the frame's time
     }
 
-    if (wake.wait_until(state, due, [&] { return stopping || paused || epoch != nextEpoch; })) continue;
-    if (converter.convert(next.get(), staging.data(), width, height))
-      frameIndex = nextLoops ? 0 : frameIndex.load() + 1;
+    if (wake.wait_until(state, due, [&] { return stopping || paused || readyWanted || epoch != nextEpoch; }))
+      continue;
+    state.unlock();
+    {
+      std::lock_guard<std::mutex> working(workMutex);
+      if (epoch == nextEpoch) showSpare(next.get(), nextLoops);
+    }
+    state.lock();
+    // A frame shown late keeps its whole time all the same: no frame flashes by to catch up.
+    if (epoch == nextEpoch) shownAt = std::max(due, Clock::now());
     haveNext = false;
-    // Late frames are shown as soon as they are decoded, without a burst to catch up.
-    due = std::max(due + period, Clock::now());
+    av_frame_unref(next.get());
   }
 }
 
 void ofxOMXPlayer::Impl::restart() {
-  std::lock_guard<std::mutex> decoding(decoderMutex);
-  const bool decoded = decoder.rewind() && decoder.decodeNext(firstFrame.get());
+  std::lock_guard<std::mutex> working(workMutex);
+  if (!begun) {
+    // Still opening: the clip starts from its first frame anyway.
+    std::lock_guard<std::mutex> lock(stateMutex);
+    paused = false;
+    wake.notify_all();
+    return;
+  }
+  bool decoded = decoder.rewind();
+  if (decoded && haveLoopStart) {
+    skipFirst = true;
+    showSpare(loopStart.get(), true);
+  } else if (decoded) {
+    skipFirst = false;
+    FramePtr first(av_frame_alloc());
+    decoded = first && decoder.decodeNext(first.get()) && av_frame_ref(loopStart.get(), first.get()) == 0;
+    if (decoded) {
+      haveLoopStart = true;
+      showSpare(loopStart.get(), true);
+    }
+  }
   std::lock_guard<std::mutex> lock(stateMutex);
   ++epoch;
-  if (decoded && converter.convert(firstFrame.get(), staging.data(), width, height)) {
-    frameIndex = 0;
-    ended = false;
-  } else {
-    ended = true;
-  }
-  av_frame_unref(firstFrame.get());
+  ended = !decoded;
   paused = false;
-  due = Clock::now() + period;
+  shownAt = Clock::now();
   wake.notify_all();
 }
 
 void ofxOMXPlayer::Impl::setPaused(bool pause) {
   std::lock_guard<std::mutex> lock(stateMutex);
-  if (paused && !pause) due = Clock::now() + period;
+  if (paused && !pause) {
+    // The frame on show stays its whole time again, counted from now.
+    const Clock::duration left = std::max(due - shownAt, Clock::duration::zero());
+    shownAt = Clock::now();
+    due = shownAt + left;
+    readyWanted = true;
+  }
   paused = pause;
   wake.notify_all();
 }
@@ -194,22 +377,40 @@ bool ofxOMXPlayer::Impl::isPaused() const {
   return paused;
 }
 
+void ofxOMXPlayer::Impl::wantBuffersReady() {
+  std::lock_guard<std::mutex> lock(stateMutex);
+  readyWanted = true;
+  wake.notify_all();
+}
+
 void ofxOMXPlayer::Impl::copyFrame() {
+  bool copied = false;
   {
     std::lock_guard<std::mutex> lock(stateMutex);
-    std::memcpy(pixels.data(), staging.data(), frameBytes);
+    if (hasFrame) {
+      std::memcpy(pixels.data(), rgba[onShow].data(), frameBytes);
+      copied = true;
+    }
+  }
+  if (!copied) {
+    wantBuffersReady();  // a paused clip that is read gets its first frame decoded
+    // Before the first frame is decoded: opaque black.
+    const uint32_t black = 0xff000000u;  // bytes 0, 0, 0, 255 on a little-endian machine
+    const size_t count = frameBytes / 4;
+    for (size_t i = 0; i < count; i++) std::memcpy(pixels.data() + i * 4, &black, 4);
   }
   pixelsRefreshed = true;
-  pixelsCommitted = true;
+  pixelsReleased = false;
 }
 
 // A mix keeps every clip open but reads only the one or two on its layers: the buffer of
 // a clip nobody read during the last frame goes back to the system until the next
-// updatePixels fills it again. The frame itself stays in the staging buffer.
+// updatePixels fills it again. The frame itself stays in the staging buffer, and a clip
+// asked to play or restart has its buffer committed again by its thread in time.
 void ofxOMXPlayer::Impl::releaseUnreadPixels() {
-  if (pixelsCommitted && !pixelsRefreshed) {
+  if (!pixelsReleased && !pixelsRefreshed) {
     pixels.release();
-    pixelsCommitted = false;
+    pixelsReleased = true;
   }
   pixelsRefreshed = false;
 }
@@ -245,7 +446,9 @@ int ofxOMXPlayer::getCurrentFrame() const { return impl_ ? impl_->frameIndex.loa
 int ofxOMXPlayer::getTotalNumFrames() const { return impl_ ? impl_->totalFrames : 0; }
 
 void ofxOMXPlayer::restartMovie() {
-  if (impl_) impl_->restartPending = true;
+  if (!impl_) return;
+  impl_->restartPending = true;
+  impl_->wantBuffersReady();
 }
 
 void ofxOMXPlayer::update() {

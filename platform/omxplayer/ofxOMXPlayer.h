@@ -21,19 +21,24 @@ public:
   ofxOMXPlayer& operator=(const ofxOMXPlayer&) = delete;
 
   // Opens settings.videoPath (relative to the data folder unless absolute), closing any
-  // clip open before, decodes its first frame and starts the decode thread, playing. Runs
-  // synchronously: it returns once the first frame is decoded and converted, so the
-  // pixels are the clip's first frame from the first updatePixels on. False for a file
-  // that is missing, unreadable, not a video or not decodable; the player is then as
+  // clip open before, and starts the decode thread, playing. Only what the size and the
+  // frame count need is done here (the container's header is read); the decoder, the
+  // frame buffers and the first decode are left to the decode thread, so that a mix
+  // opens fifty clips at once without a stall. Until that first frame is decoded the
+  // pixels read opaque black. False for a file that is missing, not a regular file (a
+  // FIFO would block), unreadable, not a video or too large; the player is then as
   // freshly constructed (size 0 x 0) and safe to use or destroy.
   bool setup(ofxOMXPlayerSettings settings);
 
-  // The video size after a successful setup; 0 before and after a failed one.
+  // The video size as shown (a clip stored lying on its side and meant to be turned by a
+  // quarter turn reports its upright size) after a successful setup; 0 before and after
+  // a failed one.
   int getWidth() const;
   int getHeight() const;
 
-  // A paused clip holds its current frame. Playing again, the frame on show stays for one
-  // more frame period, then the clip goes on where it stopped. No effect with no clip.
+  // A paused clip holds its current frame. Playing again, the frame on show stays for
+  // its whole duration once more, then the clip goes on where it stopped. No effect with
+  // no clip.
   void setPaused(bool paused);
   // True with no clip open.
   bool isPaused() const;
@@ -41,27 +46,31 @@ public:
   // Index of the frame on show: 0 for the first frame, one more for each frame shown
   // since, back to 0 when the clip loops or restarts. 0 with no clip.
   int getCurrentFrame() const;
-  // The frame count the container gives (nb_frames of an mp4); 0 when it gives none, as
-  // a raw .h264 stream does. 0 with no clip.
+  // The number of frames the clip shows, as its container tells (an mp4's index less
+  // the frames an edit list hides and those before the first keyframe); 0 when it gives
+  // none, as a raw .h264 stream does. 0 with no clip.
   int getTotalNumFrames() const;
 
   // A request, performed at the player's next update: the clip goes back to its first
-  // frame and plays. Dropped by close().
+  // frame and plays. Dropped by close(). The decode thread readies the pixel buffers in
+  // the meantime, so the update that performs it and the next updatePixels stay cheap.
   void restartMovie();
   // The player's per-frame step. The main loop runs it through the update hook that setup
   // registers, right after the app's own update; code that runs without the loop (tests,
   // tools) may call it itself. Main thread. It performs a pending restart, returning with
-  // the first frame decoded and on show so that the next updatePixels reads it, and gives
-  // the pages of the pixel buffer back to the system when updatePixels was not called
-  // since the previous step (the buffer then reads as black until the next updatePixels).
+  // the first frame on show so that the next updatePixels reads it (the first frame is
+  // kept decoded, so this converts it and decodes nothing), and gives the pages of the
+  // pixel buffer back to the system when updatePixels was not called since the previous
+  // step (the buffer then reads as zero until the next updatePixels).
   void update();
 
   // Copies the frame on show into the player's own pixel buffer, on every call, playing
   // or paused, so that whatever the program changed in the buffer since is overwritten.
-  // The frame was converted to RGBA once when it was decoded: this is a plain copy.
+  // The frame was converted to RGBA once, on the decode thread and outside the lock this
+  // copy takes: this is a plain copy, never kept waiting by a conversion.
   void updatePixels();
   // The player's own buffer: width x height x 4 bytes, RGBA, rows of width x 4, top row
-  // first. Writable. Valid from a successful setup until close (black before the first
+  // first. Writable. Valid from a successful setup until close (zero before the first
   // updatePixels); null with no clip.
   unsigned char* getPixels();
 

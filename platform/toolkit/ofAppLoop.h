@@ -15,8 +15,8 @@ bool isWindowOpen();
 using EventSource = std::function<void(ofBaseApp&)>;
 
 // One frame: clear, app update, update hooks, app draw, optional read-back of the
-// frame, buffer swap, then input delivery. frameSeconds is how long the frame lasted
-// on the loop's clock (for the measured frame rate).
+// frame, buffer swap, then input delivery. frameSeconds is the time since the previous
+// frame started on the loop's clock (for the measured frame rate), 0 for a first frame.
 void runFrame(ofBaseApp& app, double frameSeconds, const EventSource& events, unsigned char* readBack);
 
 // Delivers the window's pending input events to the app.

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -15,13 +19,17 @@ namespace {
 SDL_Window* window = nullptr;
 SDL_GLContext context = nullptr;
 int windowWidth = 0, windowHeight = 0;
+std::string windowTitle;
+// Why no window is open, for the one line ofRunApp prints then.
+std::string windowFailure = "ofSetupOpenGL was not called";
 int frameRate = 60;
 bool verticalSync = false;
 bool escapeQuits = true;
 bool exitAsked = false;
 int exitCode = 0;
 
-// Measured frame rate: frames over the last second or so of frame durations.
+// Measured frame rate: the intervals between the starts of the last 32 frames (about a
+// second), over their total.
 constexpr int kRateWindow = 32;
 double durations[kRateWindow] = {};
 int durationCount = 0, durationNext = 0;
@@ -32,7 +40,33 @@ struct Hook {
 };
 std::vector<Hook> hooks;
 
+// Work handed to the main thread, in arrival order.
+std::mutex handedMutex;
+std::deque<Hook> handed;
+
+// Runs the work handed over before this call, one item at a time, so that a
+// cancellation meanwhile holds for what has not run. Work handed over while these run
+// waits for the next frame.
+void runHandedWork() {
+  size_t count;
+  {
+    std::lock_guard<std::mutex> lock(handedMutex);
+    count = handed.size();
+  }
+  for (; count > 0; count--) {
+    std::function<void()> work;
+    {
+      std::lock_guard<std::mutex> lock(handedMutex);
+      if (handed.empty()) return;
+      work = std::move(handed.front().work);
+      handed.pop_front();
+    }
+    work();
+  }
+}
+
 void recordFrameDuration(double seconds) {
+  if (seconds <= 0) return;  // the first frame of a loop: no interval before it
   durations[durationNext] = seconds;
   durationNext = (durationNext + 1) % kRateWindow;
   durationCount = std::min(durationCount + 1, kRateWindow);
@@ -81,6 +115,45 @@ int heldButton(Uint32 state) {
   return -1;
 }
 
+// Drivers that show nothing on any screen: SDL falls back on them when no display
+// answers, so they are used only when SDL_VIDEODRIVER asks for them.
+bool showsNothing(const std::string& driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
+
+// Starts SDL's video on the driver SDL_VIDEODRIVER names, or else on the first built-in
+// driver that reaches a display. On failure, windowFailure names every driver tried.
+bool initVideo() {
+  if (const char* forced = SDL_getenv("SDL_VIDEODRIVER"); forced != nullptr && *forced != '\0') {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+    windowFailure = std::string(SDL_GetError()) + " (SDL video drivers tried: " + forced + ")";
+    return false;
+  }
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+    windowFailure = SDL_GetError();
+    return false;
+  }
+  std::string tried;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+    const std::string driver = SDL_GetVideoDriver(i);
+    if (showsNothing(driver)) continue;
+    // libwayland prints to standard error when it has nowhere to look for a display.
+    const char* runtimeDir = SDL_getenv("XDG_RUNTIME_DIR");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (driver == "wayland" && (runtimeDir == nullptr || *runtimeDir == '\0') && (wayland == nullptr || *wayland != '/')) {
+      tried += (tried.empty() ? "" : "; ") + driver + ": XDG_RUNTIME_DIR not set";
+      continue;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    tried += (tried.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
+  }
+  windowFailure = "no display (SDL video drivers tried: " + tried + ")";
+  return false;
+}
+
+void recordFailure(const char* step) {
+  windowFailure = std::string(step) + ": " + SDL_GetError() + " (SDL video driver " + SDL_GetCurrentVideoDriver() + ")";
+}
+
 // Text input is UTF-8: every character of Latin-1 reaches the app as its code.
 void deliverText(ofBaseApp& app, const char* utf8) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
@@ -107,8 +180,8 @@ bool openWindow(int width, int height) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   // SIGINT and SIGTERM become a quit event, which ends the loop after the frame.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    ofLogError("window") << SDL_GetError();
+  if (!initVideo()) {
+    SDL_Quit();
     return false;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -119,16 +192,16 @@ bool openWindow(int width, int height) {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  window = SDL_CreateWindow("Corvanel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+  window = SDL_CreateWindow(windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                             SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
   if (!window) {
-    ofLogError("window") << SDL_GetError();
+    recordFailure("no window");
     SDL_Quit();
     return false;
   }
   context = SDL_GL_CreateContext(window);
   if (!context) {
-    ofLogError("window") << SDL_GetError();
+    recordFailure("no GL ES 2.0 context");
     SDL_DestroyWindow(window);
     window = nullptr;
     SDL_Quit();
@@ -167,6 +240,8 @@ void runFrame(ofBaseApp& app, double frameSeconds, const EventSource& events, un
 }
 
 void deliverWindowEvents(ofBaseApp& app) {
+  // What other threads handed over came before the window events read now.
+  runHandedWork();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -223,7 +298,9 @@ int targetFrameRate() { return frameRate; }
 void ofSetupOpenGL(int width, int height, ofWindowMode) { ofAppLoop::openWindow(width, height); }
 
 int ofRunApp(ofBaseApp* app) {
-  if (!ofAppLoop::isWindowOpen() && !ofAppLoop::openWindow(1280, 720)) {
+  if (!ofAppLoop::isWindowOpen()) {
+    // The one word the program says about it: the log may be silenced.
+    std::cerr << "cannot open the window: " << windowFailure << std::endl;
     delete app;
     return 1;
   }
@@ -231,13 +308,16 @@ int ofRunApp(ofBaseApp* app) {
   app->setup();
 
   using clock = std::chrono::steady_clock;
+  durationCount = durationNext = 0;
   auto last = clock::now();
   auto deadline = last;
+  bool first = true;
   while (!ofAppLoop::exitRequested()) {
     auto now = clock::now();
-    double seconds = std::chrono::duration<double>(now - last).count();
+    const double interval = first ? 0.0 : std::chrono::duration<double>(now - last).count();
+    first = false;
     last = now;
-    ofAppLoop::runFrame(*app, seconds, ofAppLoop::deliverWindowEvents, nullptr);
+    ofAppLoop::runFrame(*app, interval, ofAppLoop::deliverWindowEvents, nullptr);
 
     // Pace by our own clock: vsync may not block (virtual displays) or may run faster.
     const auto period = std::chrono::duration_cast<clock::duration>(
@@ -252,6 +332,11 @@ int ofRunApp(ofBaseApp* app) {
   delete app;
   ofAppLoop::closeWindow();
   return status;
+}
+
+void ofSetWindowTitle(const std::string& title) {
+  windowTitle = title;
+  if (window) SDL_SetWindowTitle(window, title.c_str());
 }
 
 void ofSetFrameRate(int fps) {
@@ -294,6 +379,17 @@ int ofGetScreenHeight() {
 
 void ofHideCursor() { SDL_ShowCursor(SDL_DISABLE); }
 void ofShowCursor() { SDL_ShowCursor(SDL_ENABLE); }
+
+void ofRunOnMainThread(const void* owner, std::function<void()> work) {
+  std::lock_guard<std::mutex> lock(handedMutex);
+  handed.push_back(Hook{owner, std::move(work)});
+}
+
+void ofCancelMainThreadWork(const void* owner) {
+  std::lock_guard<std::mutex> lock(handedMutex);
+  handed.erase(std::remove_if(handed.begin(), handed.end(), [owner](const Hook& h) { return h.owner == owner; }),
+               handed.end());
+}
 
 void ofAddUpdateHook(const void* owner, std::function<void()> hook) {
   hooks.push_back(Hook{owner, std::move(hook)});

@@ -1,15 +1,21 @@
 #pragma once
 // Window, main loop and frame pacing.
 #include <functional>
+#include <string>
 #include "ofBaseApp.h"
 #include "ofConstants.h"
 
-// Opens the window (SDL2, GL ES 2.0). GL is usable once this returns.
+// Opens the window (SDL2, GL ES 2.0). GL is usable once this returns, unless no
+// window could be opened: then ofRunApp says why.
 void ofSetupOpenGL(int width, int height, ofWindowMode mode);
 
 // Takes ownership of the app, calls setup once and runs the loop until ofExit or a
-// termination signal, then deletes the app. Returns the status given to ofExit.
+// termination signal, then deletes the app. Returns the status given to ofExit. When
+// no window is open, prints one line to standard error with the reason and returns 1.
 int ofRunApp(ofBaseApp* app);
+
+// The window's title, now or when it opens.
+void ofSetWindowTitle(const std::string& title);
 
 // Frames per second the loop keeps; 0 or below leaves the rate unchanged.
 void ofSetFrameRate(int fps);
@@ -26,6 +32,12 @@ int ofGetScreenWidth();
 int ofGetScreenHeight();
 void ofHideCursor();
 void ofShowCursor();
+
+// Hands `work` to the main thread, which runs it between frames together with the
+// window's input events, all in the order they arrived (after the frame's draw, like
+// input). Safe to call from any thread; the owner key cancels what has not run yet.
+void ofRunOnMainThread(const void* owner, std::function<void()> work);
+void ofCancelMainThreadWork(const void* owner);
 
 // Work the kits do every frame right after the app's update (a video player's
 // pending restart, for instance). The owner key removes it again.

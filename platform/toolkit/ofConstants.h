@@ -1,8 +1,21 @@
 #pragma once
 // Constants of the toolkit layer: window modes, log levels, blend modes, key codes.
-// GL constants (GL_RGB, GL_RGBA, GL_NEAREST) come from the GL ES header, since the
-// program passes them to textures.
-#include <GLES2/gl2.h>
+
+// The GL values the program passes to textures and frame buffers. The program never
+// sees the GL header itself; these are its values, spelt as it spells them, so the two
+// agree wherever both are included.
+#ifndef GL_RGB
+#define GL_RGB 0x1907
+#endif
+#ifndef GL_RGBA
+#define GL_RGBA 0x1908
+#endif
+#ifndef GL_NEAREST
+#define GL_NEAREST 0x2600
+#endif
+#ifndef GL_LINEAR
+#define GL_LINEAR 0x2601
+#endif
 
 enum ofWindowMode { OF_WINDOW = 0, OF_FULLSCREEN = 1 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // An off-screen drawing target with an RGBA colour texture.
-#include <GLES2/gl2.h>
+#include "ofConstants.h"
 #include "ofTexture.h"
 
 class ofFbo {
@@ -24,7 +24,7 @@ public:
   void draw(float x, float y) const;
 
 private:
-  GLuint fbo_ = 0;
+  unsigned int fbo_ = 0;
   ofTexture texture_;
   int width_ = 0, height_ = 0;
 };

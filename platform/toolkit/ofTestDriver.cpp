@@ -2,31 +2,10 @@
 #include <vector>
 #include <functional>
 #include "ofAppLoop.h"
+#include "ofAppRunner.h"
 #include "ofRenderer.h"
 
 namespace {
-// Events queued by the test, delivered after the next frame's draw like window input.
-struct QueuedEvent {
-  enum Kind { Key, Move, Drag, Press, Release } kind;
-  int a, b, c;
-};
-std::vector<QueuedEvent> queued;
-
-void deliverQueued(ofBaseApp& app) {
-  ofAppLoop::deliverWindowEvents(app);  // keeps the window responsive; offscreen has none
-  std::vector<QueuedEvent> events;
-  events.swap(queued);
-  for (const QueuedEvent& e : events) {
-    switch (e.kind) {
-      case QueuedEvent::Key: app.keyPressed(e.a); break;
-      case QueuedEvent::Move: app.mouseMoved(e.a, e.b); break;
-      case QueuedEvent::Drag: app.mouseDragged(e.a, e.b, e.c); break;
-      case QueuedEvent::Press: app.mousePressed(e.a, e.b, e.c); break;
-      case QueuedEvent::Release: app.mouseReleased(e.a, e.b, e.c); break;
-    }
-  }
-}
-
 // Stands in for the app when a test draws by itself.
 struct NoApp : ofBaseApp {};
 }  // namespace
@@ -34,25 +13,41 @@ struct NoApp : ofBaseApp {};
 ofTestDriver::ofTestDriver(ofBaseApp* app, int width, int height) : app_(app), width_(width), height_(height) {
   ofAppLoop::openWindow(width, height);
   ofAppLoop::resetExit();
-  queued.clear();
   pixels_.assign(static_cast<size_t>(width) * height * 4, 0);
   if (app_) app_->setup();
 }
 
-ofTestDriver::~ofTestDriver() { queued.clear(); }
+ofTestDriver::~ofTestDriver() { ofCancelMainThreadWork(this); }
 
 void ofTestDriver::frame(int n) {
   NoApp none;
   ofBaseApp& app = app_ ? *app_ : none;
   const double seconds = 1.0 / ofAppLoop::targetFrameRate();
-  for (int i = 0; i < n; i++) ofAppLoop::runFrame(app, seconds, deliverQueued, pixels_.data());
+  for (int i = 0; i < n; i++) ofAppLoop::runFrame(app, seconds, ofAppLoop::deliverWindowEvents, pixels_.data());
 }
 
-void ofTestDriver::key(int k) { queued.push_back({QueuedEvent::Key, k, 0, 0}); }
-void ofTestDriver::mouseMove(int x, int y) { queued.push_back({QueuedEvent::Move, x, y, 0}); }
-void ofTestDriver::mouseDrag(int x, int y, int b) { queued.push_back({QueuedEvent::Drag, x, y, b}); }
-void ofTestDriver::mousePress(int x, int y, int b) { queued.push_back({QueuedEvent::Press, x, y, b}); }
-void ofTestDriver::mouseRelease(int x, int y, int b) { queued.push_back({QueuedEvent::Release, x, y, b}); }
+// Test input enters the main thread's queue now, as a window event reaches it.
+void ofTestDriver::queue(std::function<void(ofBaseApp&)> event) {
+  ofRunOnMainThread(this, [this, event = std::move(event)] {
+    if (app_) event(*app_);
+  });
+}
+
+void ofTestDriver::key(int k) {
+  queue([k](ofBaseApp& app) { app.keyPressed(k); });
+}
+void ofTestDriver::mouseMove(int x, int y) {
+  queue([x, y](ofBaseApp& app) { app.mouseMoved(x, y); });
+}
+void ofTestDriver::mouseDrag(int x, int y, int b) {
+  queue([x, y, b](ofBaseApp& app) { app.mouseDragged(x, y, b); });
+}
+void ofTestDriver::mousePress(int x, int y, int b) {
+  queue([x, y, b](ofBaseApp& app) { app.mousePressed(x, y, b); });
+}
+void ofTestDriver::mouseRelease(int x, int y, int b) {
+  queue([x, y, b](ofBaseApp& app) { app.mouseReleased(x, y, b); });
+}
 
 void ofTestDriver::beginFrame() { ofRenderer::beginFrame(); }
 

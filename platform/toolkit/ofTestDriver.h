@@ -3,6 +3,7 @@
 // events and reads back what each frame drew. Uses the same window and renderer as the
 // real loop (under SDL_VIDEODRIVER=offscreen it needs no display).
 #include <cstdint>
+#include <functional>
 #include <vector>
 #include "ofBaseApp.h"
 
@@ -19,7 +20,8 @@ public:
   // 1/fps seconds later on the fixed clock, keeping a copy of the last frame drawn.
   void frame(int n = 1);
 
-  // Queued and delivered after the next frame's draw, like window input.
+  // Queued now among the window's input and the work other threads hand to the main
+  // thread, and delivered in that order after the next frame's draw.
   void key(int key);
   void mouseMove(int x, int y);
   void mouseDrag(int x, int y, int button);
@@ -41,6 +43,8 @@ public:
   int exitStatus() const;
 
 private:
+  void queue(std::function<void(ofBaseApp&)> event);
+
   ofBaseApp* app_;
   int width_, height_;
   std::vector<uint8_t> pixels_;

@@ -1,6 +1,6 @@
 #pragma once
 // A GL texture drawn stretched to a rectangle, tinted by the current colour.
-#include <GLES2/gl2.h>
+#include "ofConstants.h"
 
 class ofTexture {
 public:
@@ -24,18 +24,18 @@ public:
   // top row first. Reallocates when the size or the format differs from the allocation.
   void loadData(const unsigned char* data, int width, int height, int glFormat);
 
-  void setTextureMinMagFilter(GLint minFilter, GLint magFilter);
+  void setTextureMinMagFilter(int minFilter, int magFilter);
 
   void draw(float x, float y) const;
   void draw(float x, float y, float w, float h) const;
   // Draws the w x h region at (sx, sy) of the texture unscaled at (x, y).
   void drawSubsection(float x, float y, float w, float h, float sx, float sy) const;
 
-  GLuint getTextureId() const { return id_; }
+  unsigned int getTextureId() const { return id_; }
 
 private:
-  GLuint id_ = 0;
+  unsigned int id_ = 0;
   int width_ = 0, height_ = 0;
   int format_ = 0;
-  GLint minFilter_ = GL_LINEAR, magFilter_ = GL_LINEAR;
+  int minFilter_ = GL_LINEAR, magFilter_ = GL_LINEAR;
 };

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <atomic>
+#include <filesystem>
 #include <vector>
 #include "ofLog.h"
 #include "ofRenderer.h"
+#include "ofSystemFont.h"
 #include "ofTexture.h"
 #include "ofUtf8.h"
 #include "ofUtils.h"
@@ -50,9 +52,14 @@ bool ofTrueTypeFont::load(const std::string& path, int size, bool antialiased, b
   if (FT_Init_FreeType(&library) != 0) return false;
   FT_Face ft = nullptr;
   if (FT_New_Face(library, ofToDataPath(path).c_str(), 0, &ft) != 0) {
-    ofLogWarning("ofTrueTypeFont") << "could not load " << path;
-    FT_Done_FreeType(library);
-    return false;
+    // A missing or unreadable file: the system font of that name, or the nearest one.
+    const std::string system = ofSystemFontFile(std::filesystem::path(path).filename().string());
+    if (system.empty() || FT_New_Face(library, system.c_str(), 0, &ft) != 0) {
+      ofLogWarning("ofTrueTypeFont") << "could not load " << path << " nor a system font of that name";
+      FT_Done_FreeType(library);
+      return false;
+    }
+    ofLogNotice("ofTrueTypeFont") << "could not load " << path << ", using " << system;
   }
   const int resolution = dpi > 0 ? dpi : globalDpi.load();
   FT_Set_Char_Size(ft, 0, size * 64, resolution, resolution);

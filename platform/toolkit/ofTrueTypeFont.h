@@ -16,7 +16,8 @@ public:
   static void setGlobalDpi(int dpi);
 
   // Path relative to the data folder unless absolute; dpi 0 uses the global dpi.
-  // A missing or unreadable file leaves the font empty: it then draws nothing.
+  // A missing or unreadable file falls back on the system font fontconfig matches to
+  // the file's name; when none loads the font stays empty and draws nothing.
   bool load(const std::string& path, int size, bool antialiased = true, bool fullCharacterSet = true,
             bool makeContours = false, float simplifyAmt = 0.3f, int dpi = 0);
   bool isLoaded() const;

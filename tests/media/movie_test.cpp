@@ -1,5 +1,6 @@
 // The clip player c_movie over the video kit and the camera.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -151,7 +152,12 @@ TEST_F(MovieTest, OpensPausedAtTheFirstUpdateAndPlaysPausesRewindsAndCloses) {
   EXPECT_EQ(size.x, 160);
   EXPECT_EQ(size.y, 90);
   EXPECT_EQ(movie.getData(), movie.player->getPixels());  // the player's own buffer, not a copy
-  EXPECT_TRUE(showsNumberedFrame(movie.getData(), 160, 90, 0));
+  // The first frame is decoded on the player's thread: black until it is there.
+  EXPECT_TRUE(isOpaqueBlack(movie.getData(), 160, 90) || showsNumberedFrame(movie.getData(), 160, 90, 0));
+  ASSERT_TRUE(eventually([&] {
+    movie.update();
+    return showsNumberedFrame(movie.getData(), 160, 90, 0);
+  }));
   EXPECT_EQ(movie.getTotalFrames(), 8);
   EXPECT_EQ(movie.getCurrentFrame(), 0);
   EXPECT_EQ(movie.getPosition(), 0);
@@ -268,6 +274,78 @@ TEST(MovieCamera, CameraPathOpensTheGrabbersFeed) {
   EXPECT_TRUE(app.grabber.isInitialized());  // the camera keeps running for the others
   movie.close();
   EXPECT_FALSE(movie.isLoaded);
+}
+
+// A closed clip player stays closed, whatever it is asked to open next.
+TEST(MovieClosed, IsNotOpenedAgainCameraOrFile) {
+  ofSetLogLevel(OF_LOG_SILENT);
+  TestClips clips;
+  const std::string file = clips.numbered("closed.mp4", 160, 90, 2, 25);
+  ofApp app;
+  app.grabber.setTestSource("videotestsrc pattern=red");
+  app.grabber.setup(640, 360, true);
+  struct Case {
+    std::string first, then;
+  };
+  const Case cases[] = {{"CAMERA", "CAMERA"}, {"CAMERA", file}, {file, file}, {file, "CAMERA"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + " then " + c.then);
+    c_movie movie(&app);
+    movie.prepareToLoadMovie(c.first);
+    movie.loadMovie();
+    ASSERT_TRUE(movie.isLoaded);
+    movie.close();
+    movie.prepareToLoadMovie(c.then);
+    movie.loadMovie();
+    EXPECT_FALSE(movie.isLoaded);
+    movie.prepareToLoadMovie(c.then);
+    movie.update();
+    EXPECT_FALSE(movie.isLoaded);
+    EXPECT_FALSE(movie.needsLoad);
+    EXPECT_EQ(movie.getTotalFrames(), 1);
+  }
+}
+
+// The size check reads a clip's size as shown: a phone's upright clip is 720 x 1280.
+TEST(MovieSize, TurnedClipGivesItsShownSize) {
+  ofSetLogLevel(OF_LOG_SILENT);
+  TestClips clips;
+  const std::string stored = clips.pattern("stored.mp4", 1280, 720, 2, 25);
+  struct Case {
+    int degrees;
+    float width, height;
+  };
+  const Case cases[] = {{0, 1280, 720}, {90, 720, 1280}, {180, 1280, 720}, {270, 720, 1280}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    const std::string path = clips.make("turned" + std::to_string(c.degrees) + ".mp4",
+                                        {"-i", stored, "-c", "copy", "-metadata:s:v:0",
+                                         "rotate=" + std::to_string(c.degrees)});
+    c_movie movie(nullptr);
+    movie.prepareToLoadMovie(path);
+    movie.loadMovie();
+    ASSERT_TRUE(movie.isLoaded);
+    const ofVec3f size = movie.getDimensions();
+    EXPECT_EQ(size.x, c.width);
+    EXPECT_EQ(size.y, c.height);
+    EXPECT_EQ(movie.nbPixels, 1280 * 720);
+    movie.close();
+    movie.deleteMovie();
+  }
+}
+
+TEST(MovieSpecialFiles, AFifoIsNotLoadedAndNeverBlocks) {
+  ofSetLogLevel(OF_LOG_SILENT);
+  TestClips clips;
+  const std::string fifo = clips.path("clip.mp4");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  c_movie movie(nullptr);
+  movie.prepareToLoadMovie(fifo);
+  movie.loadMovie();
+  expectNotLoadedValues(movie);
+  const ofVec3f size = movie.getDimensions();
+  EXPECT_EQ(size.x, 0);
+  EXPECT_EQ(size.y, 0);
 }
 
 }  // namespace

@@ -34,6 +34,16 @@ ofxOMXPlayerSettings settingsFor(const std::string& path) {
   return settings;
 }
 
+// Waits for the decode thread's first frame: until then the pixels read opaque black.
+::testing::AssertionResult firstFrameDecoded(ofxOMXPlayer& player) {
+  if (eventually([&] {
+        player.updatePixels();
+        return !isOpaqueBlack(player.getPixels(), player.getWidth(), player.getHeight());
+      }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the first frame never came";
+}
+
 // Reads the frame on show while the player is paused.
 ::testing::AssertionResult pausedOnItsCounter(ofxOMXPlayer& player) {
   player.updatePixels();
@@ -138,26 +148,39 @@ TEST_F(PlayerTest, RefusesFilesItCannotPlayQuietlyAndStaysUsable) {
   }
 }
 
-TEST_F(PlayerTest, ClipCutInTheMiddleWithItsIndexFirstPlaysWhatItHolds) {
-  const std::string full = clips->pattern("streamable.mp4", 320, 180, 20, 25, true);
+TEST_F(PlayerTest, ClipCutInTheMiddleWithItsIndexFirstPlaysWhatItHoldsAndLoops) {
+  constexpr int kWhole = 20;
+  const std::string full = clips->pattern("streamable.mp4", 320, 180, kWhole, 25, true);
   const std::string cut = clips->firstHalfOf(full, "streamable-cut.mp4");
+  const std::vector<unsigned char> expected = clips->ffmpegRgba(full, kWhole);
+  const size_t bytes = 320 * 180 * 4;
+  ASSERT_EQ(expected.size(), bytes * kWhole);
   ofxOMXPlayer player;
-  if (!player.setup(settingsFor(cut))) {
-    EXPECT_EQ(player.getWidth(), 0);  // failing cleanly is the other acceptable outcome
-    return;
-  }
+  // Its index came first and survives: the clip opens with its size.
+  ASSERT_TRUE(player.setup(settingsFor(cut)));
   EXPECT_EQ(player.getWidth(), 320);
+  EXPECT_EQ(player.getHeight(), 180);
   int highest = 0;
-  EXPECT_TRUE(eventually([&] {
+  ASSERT_TRUE(eventually([&] {
     const int frame = player.getCurrentFrame();
     highest = std::max(highest, frame);
     return frame < highest;  // came to the end of the data and looped
   }));
-  player.updatePixels();
-  player.close();
+  EXPECT_GE(highest, 1);
+  EXPECT_LT(highest, kWhole - 1);  // the frames whose data is gone are never shown
+  // What it shows is the frame of the whole clip that its counter says.
+  player.setPaused(true);
+  int shown;
+  do {
+    shown = player.getCurrentFrame();
+    player.updatePixels();
+  } while (player.getCurrentFrame() != shown);
+  const std::vector<unsigned char> frame(expected.begin() + static_cast<long>(bytes) * shown,
+                                         expected.begin() + static_cast<long>(bytes) * (shown + 1));
+  EXPECT_LE(pictureDifference(frame, player.getPixels(), bytes).largest, 3) << "frame " << shown;
 }
 
-TEST_F(PlayerTest, FirstFrameIsInTheBufferRightAfterSetupTopRowFirst) {
+TEST_F(PlayerTest, ReadsBlackUntilTheFirstFrameIsDecodedThenItTopRowFirst) {
   for (const char* name : {"numbered.mp4", "numbered.h264"}) {
     SCOPED_TRACE(name);
     ofxOMXPlayer player;
@@ -165,7 +188,11 @@ TEST_F(PlayerTest, FirstFrameIsInTheBufferRightAfterSetupTopRowFirst) {
     player.setPaused(true);
     EXPECT_EQ(player.getCurrentFrame(), 0);
     player.updatePixels();
-    EXPECT_TRUE(showsNumberedFrame(player.getPixels(), 160, 90, 0));
+    const unsigned char* pixels = player.getPixels();
+    EXPECT_TRUE(isOpaqueBlack(pixels, 160, 90) || showsNumberedFrame(pixels, 160, 90, 0));
+    ASSERT_TRUE(firstFrameDecoded(player));
+    EXPECT_TRUE(showsNumberedFrame(pixels, 160, 90, 0));
+    EXPECT_EQ(player.getCurrentFrame(), 0);
   }
 }
 
@@ -246,6 +273,7 @@ TEST_F(PlayerTest, UpdatePixelsRewritesWhatTheProgramChanged) {
   ofxOMXPlayer player;
   ASSERT_TRUE(player.setup(settingsFor(clips->path("numbered.mp4"))));
   player.setPaused(true);
+  ASSERT_TRUE(firstFrameDecoded(player));
   for (int round = 0; round < 2; round++) {
     player.updatePixels();
     ASSERT_TRUE(showsNumberedFrame(player.getPixels(), 160, 90, 0));
@@ -258,6 +286,7 @@ TEST_F(PlayerTest, BufferReadThisFrameSurvivesTheUpdateAndAnUnreadOneIsRefilledO
   ofxOMXPlayer player;
   ASSERT_TRUE(player.setup(settingsFor(clips->path("numbered.mp4"))));
   player.setPaused(true);
+  ASSERT_TRUE(firstFrameDecoded(player));
   unsigned char* pixels = player.getPixels();
   player.updatePixels();
   player.update();  // the loop's step comes between the app's update and its drawing
@@ -274,7 +303,15 @@ TEST_F(PlayerTest, BufferReadThisFrameSurvivesTheUpdateAndAnUnreadOneIsRefilledO
 struct CountingApp : ofBaseApp {
   ofxOMXPlayer* player = nullptr;
   int frameSeenInUpdate = -1;
+  int frameSeenInDraw = -1;
+  bool pausedInDraw = true;
   void update() override { frameSeenInUpdate = player ? player->getCurrentFrame() : -1; }
+  // Right after the kit's hook, before the rest of the frame (which a busy machine may
+  // make last longer than a frame of the clip).
+  void draw() override {
+    frameSeenInDraw = player ? player->getCurrentFrame() : -1;
+    pausedInDraw = player ? player->isPaused() : true;
+  }
 };
 
 TEST_F(PlayerTest, MainLoopPerformsRestartAfterTheAppsUpdateAndDropsItOnClose) {
@@ -289,7 +326,8 @@ TEST_F(PlayerTest, MainLoopPerformsRestartAfterTheAppsUpdateAndDropsItOnClose) {
   player->restartMovie();
   driver.frame();
   EXPECT_GE(app.frameSeenInUpdate, 2);  // the app's update ran before the restart
-  EXPECT_EQ(player->getCurrentFrame(), 0);
+  EXPECT_EQ(app.frameSeenInDraw, 0);
+  EXPECT_FALSE(app.pausedInDraw);
   EXPECT_FALSE(player->isPaused());
 
   // Paused, rewound and closed in one go, as the mix and the preview stop their clips:
@@ -315,6 +353,7 @@ TEST_F(PlayerTest, FiftyPlayersOpenAtOnce) {
     ASSERT_TRUE(players.back()->setup(settingsFor(clips->path("numbered.mp4"))));
     players.back()->setPaused(true);
   }
+  for (auto& player : players) ASSERT_TRUE(firstFrameDecoded(*player));
   for (auto& player : players) ASSERT_TRUE(pausedOnItsCounter(*player));
   for (auto& player : players) player->setPaused(false);
   for (auto& player : players) ASSERT_TRUE(eventually([&] { return player->getCurrentFrame() >= 1; }));
@@ -330,6 +369,7 @@ TEST_F(PlayerTest, FiftyPlayersOpenAtOnce) {
 TEST_F(PlayerTest, ControlFromAnotherThreadWhileFramesAreRead) {
   ofxOMXPlayer player;
   ASSERT_TRUE(player.setup(settingsFor(clips->path("numbered.mp4"))));
+  ASSERT_TRUE(firstFrameDecoded(player));
   std::atomic<bool> done{false};
   std::thread controller([&] {
     for (int i = 0; i < 300; i++) {
@@ -352,13 +392,53 @@ TEST_F(PlayerTest, ControlFromAnotherThreadWhileFramesAreRead) {
 }
 
 TEST_F(PlayerTest, ClosesAndReopensWhilePlaying) {
+  struct Clip {
+    std::string path;
+    int width, height;
+  };
+  const Clip both[] = {{clips->path("numbered.mp4"), 160, 90}, {clips->numbered("wide.h264", 192, 108, 8, 20), 192, 108}};
   ofxOMXPlayer player;
   for (int i = 0; i < 10; i++) {
-    ASSERT_TRUE(player.setup(settingsFor(clips->path(i % 2 ? "numbered.h264" : "numbered.mp4"))));
+    SCOPED_TRACE(i);
+    const Clip& clip = both[i % 2];
+    // A setup over an open clip replaces it: size and frames are the new clip's.
+    ASSERT_TRUE(player.setup(settingsFor(clip.path)));
+    EXPECT_EQ(player.getWidth(), clip.width);
+    EXPECT_EQ(player.getHeight(), clip.height);
     std::this_thread::sleep_for(std::chrono::milliseconds(i * 7));
-    player.updatePixels();
-    if (i % 3 == 0) player.close();  // otherwise the next setup closes it
+    player.setPaused(true);
+    ASSERT_TRUE(firstFrameDecoded(player));
+    EXPECT_TRUE(pausedOnItsCounter(player));
+    if (i % 3 == 0) {
+      player.close();
+      EXPECT_EQ(player.getWidth(), 0);
+      EXPECT_EQ(player.getPixels(), nullptr);
+    }
   }
+}
+
+// Played again after a pause, the frame on show stays its whole period before the clip
+// goes on from the next frame, as if the pause had not been.
+TEST_F(PlayerTest, ResumingShowsTheHeldFrameForAWholePeriodThenGoesOn) {
+  using Clock = std::chrono::steady_clock;
+  constexpr double kPeriod = 0.2;  // slow.mp4 plays at 5 frames a second
+  ofxOMXPlayer player;
+  ASSERT_TRUE(player.setup(settingsFor(clips->path("slow.mp4"))));
+  ASSERT_TRUE(eventually([&] { return player.getCurrentFrame() >= 2; }));
+  player.setPaused(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // three periods paused
+  const int held = player.getCurrentFrame();
+  ASSERT_LT(held, kFrames - 2);
+
+  const auto resumed = Clock::now();
+  player.setPaused(false);
+  ASSERT_TRUE(eventually([&] { return player.getCurrentFrame() != held; }));
+  // Seen after it happened, so never earlier than it happened.
+  const double next = std::chrono::duration<double>(Clock::now() - resumed).count();
+  EXPECT_GE(next, kPeriod * 0.9);
+  EXPECT_EQ(player.getCurrentFrame(), held + 1);
+  player.setPaused(true);
+  EXPECT_TRUE(pausedOnItsCounter(player));
 }
 
 }  // namespace

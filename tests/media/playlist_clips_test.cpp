@@ -39,6 +39,12 @@ protected:
     }
     return clips().path(name);
   }
+  // A 1280 x 720 clip meant to be shown turned by a quarter: upright, 720 x 1280.
+  static std::string phoneClip() {
+    static const std::string made =
+        clips().make("phone.mp4", {"-i", clip(1280, 720), "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+    return made;
+  }
 };
 
 TEST_F(PlaylistClips, OnlyClipsOf640x360Or1280x720AreAdded) {
@@ -51,6 +57,7 @@ TEST_F(PlaylistClips, OnlyClipsOf640x360Or1280x720AreAdded) {
       {clip(1920, 1080), "Dimensions should be 640x360 or 1280x720, this is 1920x1080"},
       {clip(1280, 360), "Dimensions should be 640x360 or 1280x720, this is 1280x360"},
       {clip(640, 720), "Dimensions should be 640x360 or 1280x720, this is 640x720"},
+      {phoneClip(), "Dimensions should be 640x360 or 1280x720, this is 720x1280"},
       {clips().text("not-a-clip.mp4", "text"), "Dimensions should be 640x360 or 1280x720, this is 0x0"},
       {clips().path("missing.mp4"), "Dimensions should be 640x360 or 1280x720, this is 0x0"},
   };

@@ -8,6 +8,7 @@
 #include "home.h"
 #include "options.h"
 #include "playlist.h"
+#include "text_mask.h"
 #include "ttf.h"
 
 namespace {
@@ -91,16 +92,15 @@ TEST_F(Interface, FlatButtonFillsItsColourAndPutsItsLabelToTheRight) {
   drawFrame([&] { button.draw(); });
   EXPECT_EQ(driver->rgb(202, 201), 0xFF33CCu);
   EXPECT_EQ(driver->rgb(249, 229), 0xFF33CCu);
-  auto drawn = region(240, 190, 120, 40);
+  // Columns whose pixel centres lie within 200.7 .. 250.7.
+  EXPECT_EQ(driver->rgb(200, 215), 0x000000u);
+  EXPECT_EQ(driver->rgb(201, 215), 0xFF33CCu);
+  EXPECT_EQ(driver->rgb(250, 215), 0xFF33CCu);
+  EXPECT_EQ(driver->rgb(251, 215), 0x000000u);
   // The label: white, font 0, at x = trunc(200.7 + 50 + 4) = 254 and baseline 216.
-  drawFrame([&] {
-    ofSetHexColor(0xFF33CC);
-    ofDrawRectangle(200.7f, 200, 50, 30);
-    ofSetHexColor(0xFFFFFF);
-    app->ttf->s("Wq", 254, 216, 0);
-  });
-  EXPECT_EQ(drawn, region(240, 190, 120, 40));
-  EXPECT_GE(extentOf(0xFFFFFF, 240, 190, 120, 40).right, 254);
+  const auto label = interfaceTextPixels("Wq", 9, 254, 216);
+  ASSERT_GT(label.size(), 10u);
+  EXPECT_EQ(pixelsOf(0xFFFFFF, 240, 190, 120, 40), label);
 
   button.setBackgroundColor(0x00FF00);
   button.disable();  // a flat button looks the same disabled
@@ -141,16 +141,9 @@ TEST_F(Interface, SpriteButtonDrawsItsAtlasCellAndHalfTransparentWhenDisabled) {
 TEST_F(Interface, FrameRateBoxShowsTheMeasuredRateOverEveryScreen) {
   app->options->displayFramerate = 1;
   driver->frame(3);  // the intro
-  auto box = region(0, 0, 60, 30);
   EXPECT_EQ(driver->rgb(5, 5), 0x000000u);
-  drawFrame([&] {
-    ofSetHexColor(0x000000);
-    ofDrawRectangle(5, 5, 40, 18);
-    ofSetHexColor(0xFFFFFF);
-    ofDrawBitmapString("25.0", 10, 19);
-  });
-  EXPECT_EQ(box, region(0, 0, 60, 30));
-  EXPECT_GE(extentOf(0xFFFFFF, 0, 0, 60, 30).right, 0);
+  EXPECT_EQ(driver->rgb(44, 22), 0x000000u);
+  EXPECT_EQ(pixelsOf(0xFFFFFF, 0, 0, 60, 30), bitmapTextPixels("25.0", 10, 19));
 
   app->options->displayFramerate = 0;
   driver->frame();
@@ -160,15 +153,17 @@ TEST_F(Interface, FrameRateBoxShowsTheMeasuredRateOverEveryScreen) {
 TEST_F(Interface, IntroLogoBouncesThroughItsOffsets) {
   writeSolidBmp(data.dir().file("white.bmp"), 320, 240, 0xFFFFFF);
   ASSERT_TRUE(app->home->introLogo.load(data.dir().file("white.bmp")));
-  const int bounce[23] = {9, 7, 4, 1, -1, -3, -5, -6, -7, -8, -8, -9, -9, -9, -10, -10, -10, -10, -10, -3, 4, 8, 9};
-  driver->frame();  // enters the intro: countdown 48, step 0
+  // The logo's top row on each of the 48 intro frames: 10 below the centred 240 at
+  // first, up to 10 above, a quick drop, then the same rise again, ending 8 below.
+  const int tops[48] = {250, 250, 249, 247, 244, 241, 239, 237, 235, 234, 233, 232,
+                        232, 231, 231, 231, 230, 230, 230, 230, 230, 237, 244, 248,
+                        249, 250, 249, 247, 244, 241, 239, 237, 235, 234, 233, 232,
+                        232, 231, 231, 231, 230, 230, 230, 230, 230, 237, 244, 248};
+  driver->frame();  // enters the intro
   for (int frame = 0; frame < 48; frame++) {
-    int step = frame;
-    while (step > 24) step -= 24;
-    const int offset = step >= 2 && step <= 24 ? bounce[step - 2] : 10;
     Extent logo = extentOf(0xFFFFFF, 640, 200, 1, 320);
-    ASSERT_EQ(logo.top, 240 + offset) << "frame " << frame;
-    ASSERT_EQ(logo.bottom, 240 + offset + 239) << "frame " << frame;
+    ASSERT_EQ(logo.top, tops[frame]) << "frame " << frame;
+    ASSERT_EQ(logo.bottom, tops[frame] + 239) << "frame " << frame;
     EXPECT_EQ(extentOf(0xFFFFFF, 470, 300, 20, 1).left, 480);
     driver->frame();
   }
@@ -202,15 +197,12 @@ TEST_F(Interface, HomeEditBoxCountsThePlaylists) {
     SCOPED_TRACE(count);
     app->playlist->nbFamilles = count;
     driver->frame();
-    auto drawn = region(x, 308 + 22, 104, 20);
     const std::string expected = std::to_string(count) + (count > 1 ? " playslists" : " playslist");
-    drawFrame([&] {
-      ofSetHexColor(0x59B1FF);
-      ofDrawRectangle(x, 308, 104, 104);
-      ofSetHexColor(0x000000);
-      app->ttf->s(expected, x + 6, 308 + 32, 0);
-    });
-    EXPECT_EQ(drawn, region(x, 308 + 22, 104, 20));
+    // Black text in font 0 at (x + 6, baseline 308 + 32), on the box's blue.
+    const auto text = interfaceTextPixels(expected, 9, x + 6, 308 + 32);
+    ASSERT_GT(text.size(), 10u);
+    EXPECT_EQ(pixelsOf(0x000000, x, 308 + 22, 104, 20), text);
+    EXPECT_EQ(driver->rgb(x + 2, 308 + 30), 0x59B1FFu);
   }
 }
 
@@ -239,7 +231,7 @@ TEST_F(Interface, MissingInterfaceFilesDrawNothingAndBreakNothing) {
   {
     ofTestDriver run(bare);
     EXPECT_FALSE(bare->uiTexture.isAllocated());
-    EXPECT_FALSE(bare->ttf->fonts[0].isLoaded());
+    EXPECT_TRUE(bare->ttf->fonts[0].isLoaded()) << "a system font stands in for ui/volter";
     run.frame(49);
     EXPECT_EQ(bare->state, STATE_HOME);
     EXPECT_EQ(run.rgb(303 + 50, 308 + 50), 0x000000u);  // no logo
@@ -249,4 +241,43 @@ TEST_F(Interface, MissingInterfaceFilesDrawNothingAndBreakNothing) {
     sprite.draw();
   }
   delete bare;
+}
+
+// Without a readable ui/volter the text is drawn in the system font fontconfig gives
+// for that name: the same baselines, in the colour asked for.
+TEST(InterfaceFont, AMissingOrUnreadableFontFileFallsBackOnASystemFont) {
+  for (const char* content : {static_cast<const char*>(nullptr), "not a font"}) {
+    SCOPED_TRACE(content ? "unreadable" : "missing");
+    TestDataFolder data;
+    const std::filesystem::path ui = std::filesystem::path(data.path()) / "ui";
+    std::filesystem::remove(ui);
+    std::filesystem::create_directory(ui);
+    if (content) data.dir().write("ui/volter", content);
+    ofSetLogLevel(OF_LOG_SILENT);
+    ofApp* app = new ofApp();
+    {
+      ofTestDriver driver(app, WINDOW_WIDTH, WINDOW_HEIGHT);
+      ASSERT_TRUE(app->ttf->fonts[0].isLoaded());
+      ASSERT_TRUE(app->ttf->fonts[1].isLoaded());
+      for (int font : {0, 1}) {
+        SCOPED_TRACE(font);
+        ofBackground(0, 0, 0, 255);
+        driver.beginFrame();
+        app->ttf->texte("H", 100, 100, 0xFE00C3, font);
+        driver.captureFrame();
+        int top = -1, bottom = -1, lit = 0;
+        for (int y = 60; y < 140; y++)
+          for (int x = 90; x < 150; x++)
+            if (driver.rgb(x, y) == 0xFE00C3u) {
+              if (top < 0) top = y;
+              bottom = y;
+              lit++;
+            }
+        EXPECT_EQ(bottom, 107) << "H sits on the baseline at y + 8";
+        EXPECT_GT(bottom - top, font == 0 ? 4 : 9) << "a glyph of the size asked for";
+        EXPECT_GT(lit, 10);
+      }
+    }
+    delete app;
+  }
 }

@@ -113,6 +113,39 @@ TEST_F(Render, FrameBufferKeepsItsContentAndDrawsUpright) {
   EXPECT_EQ(driver.rgb(20, 120), 0x0000FFu);  // outside the buffer
 }
 
+// The buffer keeps the alpha drawn into it, and its draw honours the blending state:
+// half-transparent green (alpha 128, written as is with blending off) over blue.
+TEST_F(Render, FrameBufferKeepsItsAlphaAndDrawsItBlendedOnlyWhenBlendingIsOn) {
+  ofFbo fbo;
+  fbo.allocate(64, 16, GL_RGBA, 0);
+  fbo.begin(true);
+  ofClear(0, 0, 0, 0);
+  ofDisableAlphaBlending();
+  ofSetColor(0, 255, 0, 128);
+  ofDrawRectangle(0, 0, 64, 16);
+  fbo.end();
+  struct Case {
+    bool blending;
+    int x;
+    int r, g, b;
+  } cases[] = {
+      {true, 0, 0, 128, 127},   // 255 * 128/255 over 255 * (1 - 128/255)
+      {false, 100, 0, 255, 0},  // copied, alpha and all
+  };
+  for (const Case& c : cases) {
+    ofDisableAlphaBlending();
+    ofSetHexColor(0x0000FF);
+    ofDrawRectangle(c.x, 200, 64, 16);
+    if (c.blending) ofEnableAlphaBlending();
+    ofSetHexColor(0xFFFFFF);
+    fbo.draw(c.x, 200);
+    ofDisableAlphaBlending();
+  }
+  driver.captureFrame();
+  for (const Case& c : cases) expectNear(driver.rgb(c.x + 30, 208), c.r, c.g, c.b, c.blending ? "blended" : "copied");
+  EXPECT_EQ(driver.alpha(100 + 30, 208), 128) << "the copy carries the buffer's alpha";
+}
+
 TEST_F(Render, TextureReallocatesOnSizeOrFormatChangeAndKeepsItsFilter) {
   ofTexture texture;
   texture.setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);  // before any allocation

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "button.h"
 #include "midiInput.h"
 #include "options.h"
+#include "text_mask.h"
 #include "ttf.h"
 
 namespace {
@@ -54,17 +57,14 @@ TEST_F(SettingsScreen, TheGreyPanelSpansWindow40x110To1240x610) {
 TEST_F(SettingsScreen, WithoutAPortTheRightColumnShowsOnlyItsNotice) {
   driver->frame();
   ASSERT_EQ(app->options->nbMidiPorts, 0);
-  const std::vector<uint32_t> column = region(440, 90, 800, 520);
-  drawFrame([&] {
-    ofSetHexColor(kPanel);
-    ofDrawRectangle(40, 110, 1200, 500);
-    app->ttf->texte("midi settings", 450, 96, app->colorPink, 0);
-    app->ttf->texte("No midi controller detected", 450, 130, app->colorWhite, 0);
-  });
-  const std::vector<uint32_t> expected = region(440, 90, 800, 520);
-  ASSERT_GT(countOf(expected, 0xFFFFFF), 20);
-  ASSERT_GT(countOf(expected, 0xFE00C3), 20);
-  EXPECT_EQ(column, expected);
+  // Font 0, baselines 8 below the texts' y: the heading in pink above the panel's
+  // edge, the notice in white; nothing else of those colours in the column.
+  const auto heading = interfaceTextPixels("midi settings", 9, 450, 104);
+  const auto notice = interfaceTextPixels("No midi controller detected", 9, 450, 138);
+  ASSERT_GT(heading.size(), 20u);
+  ASSERT_GT(notice.size(), 20u);
+  EXPECT_EQ(pixelsOf(0xFE00C3, 440, 90, 800, 520), heading);
+  EXPECT_EQ(pixelsOf(0xFFFFFF, 440, 90, 800, 520), notice);
 }
 
 TEST_F(SettingsScreen, RowsShowTheirNotesAndConflictsInRed) {
@@ -139,41 +139,32 @@ TEST_F(SettingsScreen, TheLearnOverlayDimsTheScreenAndFramesItsThreeLines) {
   };
   for (const Case& c : cases) EXPECT_EQ(driver->rgb(c.x, c.y), c.color) << c.x << "," << c.y;
 
-  const std::vector<uint32_t> box = region(515, 280, 250, 80);
-  drawFrame([&] {
-    app->ttf->s("Press a button on your midi controller", 525, 300, 0);
-    app->ttf->s("> or press escape to cancel", 525, 338, 0);
-    app->ttf->s("> or press the space bar to clear the input", 525, 350, 0);
-  });
-  const std::vector<uint32_t> expected = region(515, 280, 250, 80);
-  ASSERT_GT(countOf(expected, 0xFFFFFF), 100);
-  EXPECT_EQ(box, expected);
+  // The three lines in white, font 0, baselines at 300, 338 and 350.
+  std::set<std::pair<int, int>> lines;
+  for (const auto& [text, baseline] : {std::pair<const char*, int>{"Press a button on your midi controller", 300},
+                                       {"> or press escape to cancel", 338},
+                                       {"> or press the space bar to clear the input", 350}}) {
+    const auto line = interfaceTextPixels(text, 9, 525, baseline);
+    lines.insert(line.begin(), line.end());
+  }
+  ASSERT_GT(lines.size(), 100u);
+  EXPECT_EQ(pixelsOf(0xFFFFFF, 515, 280, 250, 80), lines);
 }
 
 TEST_F(SettingsScreen, TheFrameRateRadiosSetTheRateTheFrameRateBoxShows) {
   driver->frame();
   click(50, 150);  // display framerate
-  auto boxFor = [&](const char* text) {
-    drawFrame([&] {
-      ofSetHexColor(0x000000);
-      ofDrawRectangle(5, 5, 40, 18);
-      ofSetHexColor(0xFFFFFF);
-      ofDrawBitmapString(text, 10, 19);
-    });
-    return region(0, 0, 60, 30);
-  };
-  const std::vector<uint32_t> at25 = boxFor("25.0"), at30 = boxFor("30.0");
-  ASSERT_NE(at25, at30);
   struct Case {
     int x, y, rate;
-    const std::vector<uint32_t>& box;
-  } cases[] = {{130, 120, 30, at30}, {50, 120, 25, at25}};
+    const char* shown;
+  } cases[] = {{130, 120, 30, "30.0"}, {50, 120, 25, "25.0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     click(c.x, c.y);
     EXPECT_EQ(app->options->framerate, c.rate);
     driver->frame(40);  // the measured rate covers the last 32 frames
-    EXPECT_EQ(region(0, 0, 60, 30), c.box);
+    EXPECT_EQ(driver->rgb(5, 5), 0x000000u);
+    EXPECT_EQ(pixelsOf(0xFFFFFF, 0, 0, 60, 30), bitmapTextPixels(c.shown, 10, 19));
   }
 }
 

@@ -4,8 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 #include "ofApp.h"
+#include "ofBitmapFont.h"
 #include "ofTestDriver.h"
 #include "test_data.h"
 
@@ -17,7 +21,7 @@ protected:
   void start() {
     ofSetLogLevel(OF_LOG_SILENT);
     app = new ofApp();
-    driver = std::make_unique<ofTestDriver>(app);
+    driver = std::make_unique<ofTestDriver>(app, WINDOW_WIDTH, WINDOW_HEIGHT);
   }
   void stop() {
     driver.reset();
@@ -44,6 +48,29 @@ protected:
     std::vector<uint32_t> out;
     for (int j = y; j < y + h; j++)
       for (int i = x; i < x + w; i++) out.push_back(driver->rgb(i, j));
+    return out;
+  }
+
+  // The positions of the pixels of one colour inside a region of the last frame.
+  std::set<std::pair<int, int>> pixelsOf(uint32_t color, int x, int y, int w, int h) const {
+    std::set<std::pair<int, int>> out;
+    for (int j = y; j < y + h; j++)
+      for (int i = x; i < x + w; i++)
+        if (driver->rgb(i, j) == color) out.insert({i, j});
+    return out;
+  }
+
+  // The pixels ofDrawBitmapString covers for text with its baseline at (x, baseline),
+  // from the glyph table of the toolkit's bitmap font.
+  static std::set<std::pair<int, int>> bitmapTextPixels(const std::string& text, int x, int baseline) {
+    std::set<std::pair<int, int>> out;
+    for (size_t i = 0; i < text.size(); i++) {
+      const unsigned char* rows = ofBitmapFontGlyph(text[i]);
+      for (int row = 0; row < OF_BITMAP_GLYPH_HEIGHT; row++)
+        for (int col = 0; col < OF_BITMAP_GLYPH_WIDTH; col++)
+          if (rows[row] & (0x80 >> col))
+            out.insert({x + OF_BITMAP_GLYPH_WIDTH * static_cast<int>(i) + col, baseline - OF_BITMAP_GLYPH_ASCENT + row});
+    }
     return out;
   }
 

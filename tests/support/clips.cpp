@@ -65,6 +65,49 @@ ClipColour numberedLowerColour(int k) { return {255 - k * kStep, k * kStep, 192}
 
 int numberedFrameShown(const unsigned char* rgba) { return (rgba[0] + kStep / 2) / kStep; }
 
+bool isOpaqueBlack(const unsigned char* rgba, int width, int height) {
+  const size_t n = static_cast<size_t>(width) * height * 4;
+  for (size_t i = 0; i < n; i += 4)
+    if (rgba[i] || rgba[i + 1] || rgba[i + 2] || rgba[i + 3] != 255) return false;
+  return true;
+}
+
+PictureDifference pictureDifference(const std::vector<unsigned char>& a, const unsigned char* b, size_t bytes) {
+  PictureDifference d;
+  for (size_t i = 0; i < bytes && i < a.size(); i++) {
+    const int difference = std::abs(a[i] - b[i]);
+    if (difference > d.largest) d = {difference, i};
+  }
+  return d;
+}
+
+std::string TestClips::make(const std::string& name, const std::vector<std::string>& arguments) const {
+  std::vector<std::string> a = arguments;
+  a.push_back(path(name));
+  runFfmpeg(a);
+  return path(name);
+}
+
+std::vector<unsigned char> TestClips::ffmpegRgba(const std::string& clip, int frames) const {
+  const std::string raw = clip + ".rgba";
+  runFfmpeg({"-i", clip, "-frames:v", std::to_string(frames), "-sws_flags", "bilinear", "-pix_fmt", "rgba", "-f",
+             "rawvideo", raw});
+  std::ifstream in(raw, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string TestClips::probe(const std::string& clip, const std::string& entry) const {
+  ProcessOptions options;
+  options.argv = {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                  "stream=" + entry, "-of", "default=noprint_wrappers=1:nokey=1", clip};
+  ChildProcess ffprobe(options);
+  const std::optional<ExitStatus> status = ffprobe.waitExit(std::chrono::minutes(2));
+  if (!status || !status->exitedWith(0)) throw std::runtime_error("ffprobe failed on " + clip + ": " + ffprobe.err());
+  std::string out = ffprobe.out();
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
 std::string TestClips::numbered(const std::string& name, int width, int height, int frames, int fps) const {
   if (frames > 8) throw std::invalid_argument("a numbered clip has at most 8 frames");
   const std::string upper = "lt(Y,H/2)";

@@ -5,6 +5,7 @@
 // throws std::runtime_error when ffmpeg fails.
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include "temp_dir.h"
 
 struct ClipColour {
@@ -22,6 +23,15 @@ ClipColour numberedLowerColour(int k);
 ::testing::AssertionResult showsNumberedFrame(const unsigned char* rgba, int width, int height, int k);
 // The frame of a numbered clip that rgba shows, judged by its top left pixel.
 int numberedFrameShown(const unsigned char* rgba);
+// Whether every pixel of rgba (width x height x 4) is (0, 0, 0, 255).
+bool isOpaqueBlack(const unsigned char* rgba, int width, int height);
+// The largest difference of one channel between two RGBA pictures of bytes bytes, and
+// where it is (the byte offset).
+struct PictureDifference {
+  int largest = 0;
+  size_t at = 0;
+};
+PictureDifference pictureDifference(const std::vector<unsigned char>& a, const unsigned char* b, size_t bytes);
 
 class TestClips {
 public:
@@ -39,6 +49,15 @@ public:
   std::string soundOnly(const std::string& name) const;
   // The first half of the bytes of the file at from.
   std::string firstHalfOf(const std::string& from, const std::string& name) const;
+  // A clip made by ffmpeg from these arguments, followed by the clip's path.
+  std::string make(const std::string& name, const std::vector<std::string>& arguments) const;
+  // The first frames of a clip as ffmpeg itself decodes and shows them (turned upright
+  // as the clip asks) in 8-bit RGBA, converted with the bilinear scaler: frames x the
+  // picture's bytes, one after the other.
+  std::vector<unsigned char> ffmpegRgba(const std::string& clip, int frames) const;
+  // What ffprobe says of the clip's video stream: an entry of -show_entries stream=...
+  // (nb_read_frames counts the frames decoded).
+  std::string probe(const std::string& clip, const std::string& entry) const;
   // A file holding text (empty text: a zero-byte file).
   std::string text(const std::string& name, const std::string& content) const;
 

@@ -1,7 +1,5 @@
 #include "jack_server.h"
 #include <jack/midiport.h>
-#include <unistd.h>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -11,10 +9,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string uniqueServerName() {
-  static std::atomic<int> counter{0};
-  return "corvanel-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-}
+// JACK keeps a registry of at most eight servers in shared memory, and a server that
+// died without exiting holds its slot until a server of the same name registers again.
+// So the tests use a few fixed names (fixed for this build folder, distinct from other
+// checkouts'), and a test's server takes over the slot of a dead predecessor.
+constexpr int kServerNames = 3;
+std::string serverName(int index) { return std::string(CORVANEL_JACK_SERVER_PREFIX) + "-" + std::to_string(index); }
 
 void silent(const char*) {}
 
@@ -56,18 +56,30 @@ void setDefaultServer(const std::optional<std::string>& name) {
 
 }  // namespace
 
-JackServer::JackServer() : name_(uniqueServerName()) {
-  ProcessOptions options;
-  options.argv = {"jackd", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "128"};
-  server_ = std::make_unique<ChildProcess>(options);
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
-  while (!serverAnswers(name_)) {
-    if (!server_->running() || Clock::now() > deadline) {
-      server_->stop(std::chrono::seconds(5));
-      throw std::runtime_error("jackd did not come up; it wrote:\n" + server_->out() + server_->err());
+// Takes the first fixed name no live server holds (another run of this build's tests
+// may hold one); a jackd that ends before it answers leaves the name to the next try.
+JackServer::JackServer() {
+  std::string failures;
+  for (int i = 0; i < kServerNames && !server_; i++) {
+    const std::string name = serverName(i);
+    if (serverAnswers(name)) continue;
+    ProcessOptions options;
+    options.argv = {"jackd", "-n", name, "-d", "dummy", "-r", "48000", "-p", "128"};
+    auto server = std::make_unique<ChildProcess>(options);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    while (!serverAnswers(name)) {
+      if (!server->running() || Clock::now() > deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (server->running() && serverAnswers(name)) {
+      name_ = name;
+      server_ = std::move(server);
+    } else {
+      server->stop(std::chrono::seconds(5));
+      failures += "jackd -n " + name + " did not come up; it wrote:\n" + server->out() + server->err();
+    }
   }
+  if (!server_) throw std::runtime_error(failures.empty() ? "every test server name is taken" : failures);
   if (const char* previous = std::getenv("JACK_DEFAULT_SERVER")) previousDefault_ = previous;
   setDefaultServer(name_);
 }

@@ -16,8 +16,8 @@
 #include <vector>
 #include "process.h"
 
-// jackd on the dummy driver (48 kHz, 128-frame periods, no sound hardware) under a
-// name of its own. While it runs, JACK_DEFAULT_SERVER names it in this process's
+// jackd on the dummy driver (48 kHz, 128-frame periods, no sound hardware) under one
+// of a few fixed names that no other server is using. While it runs, JACK_DEFAULT_SERVER names it in this process's
 // environment, so the test's JACK clients and the child processes it starts talk to
 // it; the variable gets its former value back when the server is stopped (by its pid)
 // as the object goes away.

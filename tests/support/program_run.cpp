@@ -17,3 +17,17 @@ void ProgramRun::start(const std::string& display) {
   options.workingDir = folder_.path();
   process_ = std::make_unique<ChildProcess>(options);
 }
+
+void ProgramRun::startWithoutDisplay(const std::string& videoDriver) {
+  ProcessOptions options;
+  options.argv = {folder_.file("corvanel")};
+  options.setEnv = {{"JACK_NO_START_SERVER", "1"}};
+  options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+  if (videoDriver.empty()) {
+    options.unsetEnv.insert(options.unsetEnv.end(), {"SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
+  } else {
+    options.setEnv["SDL_VIDEODRIVER"] = videoDriver;
+  }
+  options.workingDir = folder_.path();
+  process_ = std::make_unique<ChildProcess>(options);
+}

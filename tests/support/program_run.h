@@ -18,6 +18,10 @@ public:
   // Starts the program on an X display, with the JACK client forbidden to start
   // a server of its own and no SDL video driver forced.
   void start(const std::string& display);
+  // Starts the program with no display at all (no DISPLAY, no WAYLAND_DISPLAY) and
+  // SDL_VIDEODRIVER set to `videoDriver`; an empty one leaves SDL to choose, with no
+  // XDG_RUNTIME_DIR either.
+  void startWithoutDisplay(const std::string& videoDriver);
 
   const TempDir& folder() const { return folder_; }
   // The running program; start() must have been called.

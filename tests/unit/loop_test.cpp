@@ -1,5 +1,9 @@
 // The main loop's frame step: order of the work in a frame, hooks, pacing and exit.
 #include <gtest/gtest.h>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 #include "ofMain.h"
@@ -62,4 +66,57 @@ TEST(Loop, ExitIsAskedFromAHandlerAndKeepsItsStatus) {
   driver.frame();
   EXPECT_TRUE(driver.exitRequested());
   EXPECT_EQ(driver.exitStatus(), 3);
+}
+
+namespace {
+// Reads the measured rate at every update of a real loop, with the time of the update
+// on the test's own clock, and ends the loop after a second.
+struct RateReader : ofBaseApp {
+  std::vector<float>* readings;
+  std::vector<std::chrono::steady_clock::time_point>* times;
+  RateReader(std::vector<float>* r, std::vector<std::chrono::steady_clock::time_point>* t) : readings(r), times(t) {}
+  void setup() override { ofSetFrameRate(25); }
+  void update() override {
+    times->push_back(std::chrono::steady_clock::now());
+    readings->push_back(ofGetFrameRate());
+    if (readings->size() == 26) ofExit(0);  // 25 intervals: one second at 25 fps
+  }
+};
+
+// Returns what went wrong, empty when nothing did.
+std::string measureTheRateOfARealLoop() {
+  std::vector<float> readings;
+  std::vector<std::chrono::steady_clock::time_point> times;
+  ofSetupOpenGL(64, 64, OF_WINDOW);
+  ofRunApp(new RateReader(&readings, &times));
+  std::string problems;
+  if (readings.size() != 26) return "the loop ran " + std::to_string(readings.size()) + " frames";
+  if (readings[0] != 0.f) problems += "frame 1, before any interval, reads " + std::to_string(readings[0]) + "\n";
+  // From the third frame on: the intervals so far over their total, as the test's clock
+  // saw them (from two intervals on, so that one late wake-up weighs little).
+  for (size_t i = 2; i < readings.size(); i++) {
+    const double seconds = std::chrono::duration<double>(times[i] - times[0]).count();
+    const double expected = static_cast<double>(i) / seconds;
+    if (std::abs(readings[i] - expected) > expected * 0.1)
+      problems += "frame " + std::to_string(i + 1) + " reads " + std::to_string(readings[i]) + " for " +
+                  std::to_string(expected) + "\n";
+  }
+  if (std::abs(readings.back() - 25.f) > 25.f * 0.1f)
+    problems += "after a second the rate reads " + std::to_string(readings.back()) + "\n";
+  return problems;
+}
+}  // namespace
+
+// On the real clock, in a process of its own (the real loop closes the window when it
+// ends). The process ends without the exit-time leak check: closing the window unloads
+// the GL driver, whose own allocations are then left behind where no one can free them.
+TEST(Loop, TheMeasuredRateCountsFrameIntervalsFromTheSecondFrameOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string problems = measureTheRateOfARealLoop();
+        std::cerr << problems << std::flush;
+        std::_Exit(problems.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

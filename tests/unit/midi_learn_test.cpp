@@ -1,6 +1,6 @@
 // MIDI learn on the settings screen and the conflict marks, driven through the
 // application's own handlers: a press on a row, keys, and MIDI messages handed over
-// by the next frame's update.
+// with the next frame's input.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -152,3 +152,45 @@ TEST_F(MidiLearn, WithoutAPortTheHiddenRowsStartNoLearn) {
 }
 
 }  // namespace
+
+// A MIDI message and a click reach the screen in the order they arrived, whether both
+// came before the frame or during it (the MIDI thread hands messages over at any time).
+TEST_F(MidiLearn, MessagesAndInputReachTheScreenInTheOrderTheyArrived) {
+  struct Case {
+    const char* what;
+    bool duringTheFrame;
+    bool clickFirst;
+    int learned;   // the note row 0 holds after two frames
+    bool waiting;  // whether its learn still runs
+  } cases[] = {
+      {"a click then a note: the click's learn takes the note", false, true, 60, false},
+      {"a click then a note, during a frame", true, true, 60, false},
+      {"a note then a click: the note comes too early for the learn", false, false, 0, true},
+      {"a note then a click, during a frame", true, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    const ofRectangle& r = row(0)->button->rect;
+    const int x = 440 + static_cast<int>(r.x + r.width / 2), y = 110 + static_cast<int>(r.y + r.height / 2);
+    ofxMidiMessage note(Bytes{0x90, 60, 100});
+    auto arrive = [&] {
+      if (c.clickFirst) driver->mousePress(x, y, 0);
+      app->newMidiMessage(note);
+      if (!c.clickFirst) driver->mousePress(x, y, 0);
+    };
+    if (!c.duringTheFrame) arrive();
+    bool arrived = false;
+    // After the screen's update (which counts the ports again), one port listed so that
+    // the rows take clicks; the events of the frame case arrive then, before the draw.
+    ofAddUpdateHook(this, [&] {
+      app->options->nbMidiPorts = 1;
+      if (c.duringTheFrame && !arrived) arrive();
+      arrived = true;
+    });
+    driver->frame(2);
+    ofRemoveUpdateHook(this);
+    EXPECT_EQ(row(0)->pitch, c.learned);
+    EXPECT_EQ(row(0)->waiting, c.waiting);
+  }
+}
