@@ -1,9 +1,9 @@
-# Front door: `make run` and `make test` install what is missing, build and go.
+# Front door: `make run`, `make test` and `make test-arm64` install what is missing, build and go.
 # On a fresh machine `sh scripts/bootstrap` installs make itself first.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: run test build bench deps clips fuzz
+.PHONY: run test test-arm64 build bench deps clips fuzz
 
 deps:
 	bash scripts/install-deps
@@ -21,6 +21,9 @@ run: build clips
 test:
 	bash scripts/install-deps --tests
 	JOBS=$(JOBS) bash scripts/run-tests
+
+test-arm64:
+	bash scripts/arm64-check
 
 bench:
 	bash scripts/install-deps --tests

@@ -371,4 +371,43 @@ TEST_F(MidiInputOverJack, StoppingDeliveryWhileABurstFlowsEndsTheCallsAtOnce) {
   }
 }
 
+// The kit keeps the clients of a server that has gone (libjack cannot close them), so a
+// port open when its server stops is left however the input lets go of it, and the
+// input then works on the next server. The server is stopped straight after its last
+// port goes, before libjack's own thread may have seen it go.
+TEST(MidiInputServerGone, ThePortOpenWhenTheServerStopsIsLeftAndTheNextServerServes) {
+  using LetGo = std::function<void(std::unique_ptr<ofxMidiIn>&)>;
+  const std::vector<std::pair<const char*, LetGo>> ways = {
+      {"closePort", [](auto& input) { input->closePort(); }},
+      {"destruction", [](auto& input) { input = std::make_unique<ofxMidiIn>(); }},
+      {"openPort on the next server", [](auto&) {}},
+  };
+  for (const auto& [name, letGo] : ways) {
+    SCOPED_TRACE(name);
+    auto input = std::make_unique<ofxMidiIn>();
+    {
+      auto server = std::make_unique<JackServer>();
+      auto keys = std::make_unique<JackMidiSender>("corvanel-keys");
+      const int index = waitForPort(keys->portName());
+      ASSERT_GE(index, 0);
+      ASSERT_TRUE(input->openPort(index));
+      keys.reset();  // a client of ours would crash libjack if closed after the server went
+      server.reset();
+    }
+    letGo(input);
+    EXPECT_TRUE(eventually([] { return ofxMidiIn::getNumPorts() == 0; }));
+
+    JackServer next;
+    JackMidiSender pads("corvanel-pads");
+    const int index = waitForPort(pads.portName());
+    ASSERT_GE(index, 0);
+    Recorder recorder;
+    input->addListener(&recorder);
+    ASSERT_TRUE(input->openPort(index));
+    ASSERT_TRUE(pingThrough(pads, {&recorder}));
+    EXPECT_EQ(bytesOf(exchange(pads, {{0x90, 7, 7}}, {&recorder})[0]), (std::vector<Bytes>{{0x90, 7, 7}}));
+    input.reset();  // before the server it talks to
+  }
+}
+
 }  // namespace
