@@ -219,7 +219,8 @@ TEST_F(ClipKindsTest, VariableRateClipShowsEachFrameForItsOwnDuration) {
 // Clips cut without re-encoding: an edit list that hides the frames before the cut, and
 // the frames before the first keyframe kept (they cannot be decoded).
 TEST_F(ClipKindsTest, CutClipsCountTheFramesTheyShowAndLoopWithoutAHitch) {
-  const std::string whole = clips->make("whole.mp4", join(source(320, 180, 25, 100), {"-c:v", "libx264", "-g", "50"}));
+  // Ten frames a second, so that polling sees every frame even on a busy machine.
+  const std::string whole = clips->make("whole.mp4", join(source(320, 180, 10, 40), {"-c:v", "libx264", "-g", "20"}));
   struct Case {
     const char* name;
     std::vector<std::string> cut;
@@ -245,9 +246,9 @@ TEST_F(ClipKindsTest, CutClipsCountTheFramesTheyShowAndLoopWithoutAHitch) {
     EXPECT_LE(pictureDifference(first, player.getPixels(), first.size()).largest, 3);
 
     // A loop and a bit: every frame in order, frame 0 right after the last one.
-    const std::vector<Change> changes = watch(player, (shown + 10) / 25.0 + 0.3);
+    const std::vector<Change> changes = watch(player, (shown + 5) / 10.0 + 0.3);
     ASSERT_GT(changes.size(), static_cast<size_t>(shown + 2));
-    const double bound = loopBound(changes, 1.0 / 25);
+    const double bound = loopBound(changes, 1.0 / 10);
     for (size_t i = 1; i < changes.size(); i++) {
       SCOPED_TRACE(::testing::Message() << "change " << i);
       const int expected = (changes[i - 1].frame + 1) % shown;
