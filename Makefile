@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: run test build bench deps clips
+.PHONY: run test build bench deps clips fuzz
 
 deps:
 	bash scripts/install-deps
@@ -27,3 +27,9 @@ bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANEL_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target corvanel_bench
 	$(BUILD)/bench/corvanel_bench
+
+# Every file reader under libFuzzer, FUZZ_SECONDS each (one minute by default).
+FUZZ_SECONDS ?= 60
+fuzz:
+	bash scripts/install-deps --tests
+	JOBS=$(JOBS) bash scripts/fuzz $(FUZZ_SECONDS)

@@ -106,12 +106,22 @@ void ensureSize(std::vector<unsigned char>& scratch, size_t bytes) {
   if (scratch.size() < bytes) scratch.resize(bytes);
 }
 
+// The four pixels in the other order (clang, which builds the fuzz targets, names the
+// shuffle otherwise).
+Pixels4 reversed(Pixels4 pixels) {
+#if defined(__clang__)
+  return __builtin_shufflevector(pixels, pixels, 3, 2, 1, 0);
+#else
+  return __builtin_shuffle(pixels, Pixels4{3, 2, 1, 0});
+#endif
+}
+
 // Pixel dst0 + k of the row takes R, G and B of pixel srcLast - k, for k < count; the
 // two ranges do not overlap. Alpha stays.
 void mirrorColumns(unsigned char* row, int dst0, int srcLast, int count) {
   int k = 0;
   for (; k + 4 <= count; k += 4) {
-    const Pixels4 src = __builtin_shuffle(load4(row + (srcLast - k - 3) * kBytes), Pixels4{3, 2, 1, 0});
+    const Pixels4 src = reversed(load4(row + (srcLast - k - 3) * kBytes));
     unsigned char* dst = row + (dst0 + k) * kBytes;
     store4(dst, (load4(dst) & kAlpha) | (src & kColour));
   }

@@ -258,6 +258,39 @@ TEST_F(MidiInputOverJack, IgnoreTypesDropsTheKindsAskedFor) {
   }
 }
 
+// A controller that leaves its system-exclusive message open: the messages after it
+// still arrive as themselves.
+TEST_F(MidiInputOverJack, AnUnterminatedSysexLeavesTheInputHearing) {
+  const Bytes note = {0x90, 60, 100}, clock = {0xF8};
+  struct Case {
+    const char* name;
+    std::vector<Bytes> sent, expected;
+  };
+  const std::vector<Case> cases = {
+      {"a note after it", {{0xF0, 0x01}, note, note}, {note, note}},
+      {"a sysex after it", {{0xF0, 0x01}, {0xF0, 0x02, 0xF7}}, {{0xF0, 0x02, 0xF7}}},
+      {"one sysex over two events, a clock inside", {{0xF0, 1, 2}, clock, {3, 0xF7}, note},
+       {clock, {0xF0, 1, 2, 3, 0xF7}, note}},
+  };
+  const int keys = waitForPort(keys_.portName());
+  ASSERT_GE(keys, 0);
+  Recorder recorder;
+  ofxMidiIn input;
+  input.ignoreTypes(false, false, false);
+  input.addListener(&recorder);
+  ASSERT_TRUE(input.openPort(keys));
+  ASSERT_TRUE(pingThrough(keys_, {&recorder}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ofxMidiMessage> received = exchange(keys_, c.sent, {&recorder})[0];
+    EXPECT_EQ(bytesOf(received), c.expected);
+    if (!received.empty() && received.back().bytes == note) {
+      EXPECT_EQ(received.back().status, MIDI_NOTE_ON);
+      EXPECT_EQ(received.back().pitch, 60);
+    }
+  }
+}
+
 TEST_F(MidiInputOverJack, OpeningAPortNotPresentFailsAndLeavesNoneOpen) {
   const int keys = waitForPort(keys_.portName());
   ASSERT_GE(keys, 0);
