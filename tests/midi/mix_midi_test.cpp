@@ -85,11 +85,10 @@ TEST_F(MixMidi, ANoteSwitchesTheActiveLayersClipAndAnotherTogglesAnEffect) {
   driver->frame(3);
   ASSERT_TRUE(app->mix->isRunning);
   EXPECT_EQ(app->midiIn.getPort(), port);
-  ASSERT_TRUE(untilClipShows(0));
   ASSERT_TRUE(near(driver->rgb(640, 100), 200, 40, 40));
 
   ASSERT_TRUE(sendUntil({0x90, 38, 100}, [&] { return app->mix->layers[0].trackIndex == 1; }));
-  ASSERT_TRUE(untilClipShows(1));
+  driver->frame();
   EXPECT_TRUE(near(driver->rgb(640, 100), 40, 40, 200));
   ASSERT_TRUE(sendUntil({0x90, 45, 100}, [&] { return app->mix->layerEffects[0][EFFECT_INVERT].isOn == 1; }));
   driver->frame();

@@ -45,17 +45,13 @@ protected:
     driver->key(key);
     driver->frame(frames);
   }
-  // Home, the MIX box, the chooser, Return on the first playlist, and frames until the
-  // first clip's first frame shows (unless it is the camera).
+  // Home, the MIX box, the chooser, Return on the first playlist, and two frames.
   void startMix() {
     toHome();
     press(OF_KEY_RETURN);
     ASSERT_EQ(app->state, STATE_MIX);
     press(OF_KEY_RETURN, 3);
     ASSERT_TRUE(app->mix->isRunning);
-    if (!app->movies[0]->isCamera) {
-      ASSERT_TRUE(untilClipShows(0));
-    }
   }
   // The colour clip i decoded to, as the mix reads it.
   Rgb decoded(int i) {
@@ -82,7 +78,6 @@ TEST_F(MixRender, EachBlendModeCombinesTheTwoLayers) {
   press('3');
   ASSERT_EQ(app->mix->layers[0].trackIndex, 0);
   ASSERT_EQ(app->mix->layers[1].trackIndex, 1);
-  ASSERT_TRUE(untilClipShows(1));
   press(OF_KEY_TAB);  // the overlay off: the whole window is the video
   const Rgb a = decoded(0), b = decoded(1);
 

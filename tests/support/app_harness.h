@@ -8,8 +8,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "eventually.h"
-#include "movie.h"
 #include "ofApp.h"
 #include "ofBitmapFont.h"
 #include "ofTestDriver.h"
@@ -34,17 +32,6 @@ protected:
   void toHome() {
     driver->frame(49);
     ASSERT_EQ(app->state, STATE_HOME);
-  }
-
-  // Runs frames until the mix's clip holds its first decoded frame, for a clip of any
-  // colour but black: the video kit decodes it on its own thread, and until then the
-  // pixels read opaque black. The last frame drawn then shows that first frame.
-  bool untilClipShows(int clip) {
-    return eventually([&] {
-      driver->frame();
-      const unsigned char* p = app->movies[clip]->getData();
-      return p && (p[0] | p[1] | p[2]) != 0;
-    });
   }
 
   // One frame drawn by the test itself on a black window, blending off, colour white.
