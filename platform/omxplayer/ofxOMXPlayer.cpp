@@ -96,6 +96,7 @@ struct ofxOMXPlayer::Impl {
   double shownDuration = 0;
   double lastInterval = 0;
   bool begun = false;        // the decoder is open and the first frame was decoded
+  bool beginFailed = false;  // opening the decoder or decoding the first frame failed
   std::atomic<bool> spareReleased{false};
   std::atomic<bool> spareHoldsFirst{false};  // the spare holds loopStart converted, for a restart
 
@@ -175,10 +176,14 @@ void ofxOMXPlayer::Impl::showSpare(const AVFrame* frame, bool first) {
   frameIndex = first ? 0 : frameIndex.load() + 1;
 }
 
-// The decode thread's start: the decoder, then the first frame on show.
+// The decoder, then the first frame on show: done once, by the decode thread or by a
+// restart that comes first. Holds workMutex.
 bool ofxOMXPlayer::Impl::begin() {
-  std::lock_guard<std::mutex> working(workMutex);
-  if (!decoder.openCodec() || !decoder.decodeNext(loopStart.get())) return false;
+  if (begun || beginFailed) return begun;
+  if (!decoder.openCodec() || !decoder.decodeNext(loopStart.get())) {
+    beginFailed = true;
+    return false;
+  }
   haveLoopStart = true;
   begun = true;
   showSpare(loopStart.get(), true);
@@ -246,7 +251,12 @@ void ofxOMXPlayer::Impl::run() {
     wake.wait(state, [&] { return stopping || !paused || readyWanted; });
     if (stopping) return;
   }
-  if (!begin()) {
+  bool begunHere;
+  {
+    std::lock_guard<std::mutex> working(workMutex);
+    begunHere = begin();
+  }
+  if (!begunHere) {
     std::lock_guard<std::mutex> lock(stateMutex);
     ended = true;  // nothing to show: the pixels stay black
     return;
@@ -332,8 +342,12 @@ void ofxOMXPlayer::Impl::run() {
 void ofxOMXPlayer::Impl::restart() {
   std::lock_guard<std::mutex> working(workMutex);
   if (!begun) {
-    // Still opening: the clip starts from its first frame anyway.
+    // The decode thread has not opened the decoder yet: the restart does it, so that it
+    // returns with the first frame on show, as for any clip.
+    const bool decoded = begin();
     std::lock_guard<std::mutex> lock(stateMutex);
+    ++epoch;
+    ended = !decoded;
     paused = false;
     wake.notify_all();
     return;
