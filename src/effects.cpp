@@ -60,25 +60,60 @@ void eachPixel(unsigned char* rgba, size_t n, Op op) {
 
 Pixels4 red(Pixels4 v) { return v & 0xFFu; }
 Pixels4 green(Pixels4 v) { return (v >> 8) & 0xFFu; }
-Pixels4 blue(Pixels4 v) { return (v >> 16) & 0xFFu; }
 // A gray level in R, G and B; the alpha of v kept.
 Pixels4 gray(Pixels4 v, Pixels4 level) { return (v & kAlpha) | level | (level << 8) | (level << 16); }
 // A comparison's lanes, all ones where it holds.
 Pixels4 lanes(Mask4 condition) { return (Pixels4)condition; }
 
-// sum / 3 for every sum up to 765: (sum * 21846) >> 16 there. x86-64's baseline has no
-// 32-bit vector multiply but a 16-bit multiply-high, which the sum (the low half of each
-// lane, the high half 0) fits.
-Pixels4 third(Pixels4 sum) {
+// R + G + B of each pixel. On x86-64 the baseline's 16-bit multiply-add sums R and B
+// (the low bytes of the pixel's two 16-bit halves) in one step, and G is added to it.
+Pixels4 sumRGB(Pixels4 v) {
 #if defined(__SSE2__)
-  return (Pixels4)_mm_mulhi_epu16((__m128i)sum, _mm_set1_epi32(21846));
+  const __m128i redBlue = _mm_madd_epi16((__m128i)(v & 0x00FF00FFu), _mm_set1_epi16(1));
+  return (Pixels4)redBlue + green(v);
 #else
-  return (sum * 21846u) >> 16;
+  return red(v) + green(v) + ((v >> 16) & 0xFFu);
 #endif
+}
+
+// sum / 3 for every sum up to 765: (sum * 21846) >> 16 there, repeated in R, G and B.
+// x86-64's baseline has no 32-bit vector multiply but 16-bit ones, which the sum and
+// the level (the low half of each lane, the high half 0) fit.
+Pixels4 grayOfSum(Pixels4 sum) {
+#if defined(__SSE2__)
+  const __m128i level = _mm_mulhi_epu16((__m128i)sum, _mm_set1_epi32(21846));
+  return (Pixels4)_mm_mullo_epi16(level, _mm_set1_epi32(0x0101)) | (Pixels4)_mm_slli_epi32(level, 16);
+#else
+  return ((sum * 21846u) >> 16) * 0x010101u;
+#endif
+}
+
+// All ones in R, G and B where the sum is above the bound, else 0. The comparison is
+// signed: x86-64's baseline has no unsigned one, and sums fit either way.
+Pixels4 above(Pixels4 sum, int bound) { return lanes((Mask4)sum > bound) >> 8; }
+
+// The n pixels at src copied to dst (not overlapping) with alpha 255.
+void withAlphaSet(unsigned char* dst, const unsigned char* src, size_t n) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) store4(dst + i * kBytes, load4(src + i * kBytes) | kAlpha);
+  for (; i < n; i++) {
+    std::memcpy(dst + i * kBytes, src + i * kBytes, 3);
+    dst[i * kBytes + 3] = 0xFF;
+  }
 }
 
 void ensureSize(std::vector<unsigned char>& scratch, size_t bytes) {
   if (scratch.size() < bytes) scratch.resize(bytes);
+}
+
+// The four pixels in the other order (clang, which builds the fuzz targets, names the
+// shuffle otherwise).
+Pixels4 reversed(Pixels4 pixels) {
+#if defined(__clang__)
+  return __builtin_shufflevector(pixels, pixels, 3, 2, 1, 0);
+#else
+  return __builtin_shuffle(pixels, Pixels4{3, 2, 1, 0});
+#endif
 }
 
 // Pixel dst0 + k of the row takes R, G and B of pixel srcLast - k, for k < count; the
@@ -86,7 +121,7 @@ void ensureSize(std::vector<unsigned char>& scratch, size_t bytes) {
 void mirrorColumns(unsigned char* row, int dst0, int srcLast, int count) {
   int k = 0;
   for (; k + 4 <= count; k += 4) {
-    const Pixels4 src = __builtin_shuffle(load4(row + (srcLast - k - 3) * kBytes), Pixels4{3, 2, 1, 0});
+    const Pixels4 src = reversed(load4(row + (srcLast - k - 3) * kBytes));
     unsigned char* dst = row + (dst0 + k) * kBytes;
     store4(dst, (load4(dst) & kAlpha) | (src & kColour));
   }
@@ -106,11 +141,12 @@ void bandShift(unsigned char* rgba, int width, int height, std::vector<unsigned 
     const size_t kept = static_cast<size_t>(width - shift) * kBytes;
     const size_t wrapped = static_cast<size_t>(shift) * kBytes;
     for (int y = top; y < top + 8; y++) {
+      // The rotated row with its alpha set is built in scratch (the row stays in the
+      // first-level cache), then copied back: two passes over the row.
       unsigned char* row = rgba + y * rowBytes;
-      eachPixel(row, width, [](Pixels4 v) { return v | kAlpha; });
-      std::memcpy(scratch.data(), row, rowBytes);
-      std::memcpy(row + wrapped, scratch.data(), kept);
-      std::memcpy(row, scratch.data() + kept, wrapped);
+      withAlphaSet(scratch.data() + wrapped, row, width - shift);
+      withAlphaSet(scratch.data(), row + kept, shift);
+      std::memcpy(row, scratch.data(), rowBytes);
     }
   }
 }
@@ -155,7 +191,7 @@ void colorizeFrame(unsigned char* rgba, int width, int height, int preset) {
   const size_t n = pixelCount(width, height);
   switch (preset) {
     case COLORIZE_GRAY:
-      eachPixel(rgba, n, [](Pixels4 v) { return gray(v, third(red(v) + green(v) + blue(v))); });
+      eachPixel(rgba, n, [](Pixels4 v) { return (v & kAlpha) | grayOfSum(sumRGB(v)); });
       break;
     case COLORIZE_RED: eachPixel(rgba, n, [](Pixels4 v) { return v & 0xFF0000FFu; }); break;
     case COLORIZE_GREEN: eachPixel(rgba, n, [](Pixels4 v) { return v & 0xFF00FF00u; }); break;
@@ -173,18 +209,14 @@ void thresholdFrame(unsigned char* rgba, int width, int height, int preset) {
   const size_t n = pixelCount(width, height);
   switch (preset) {
     case THRESHOLD_TWO_LEVELS:
-      eachPixel(rgba, n, [](Pixels4 v) {
-        const Pixels4 sum = red(v) + green(v) + blue(v);
-        return (v & kAlpha) | (lanes(sum > 386u) & kColour);
-      });
+      eachPixel(rgba, n, [](Pixels4 v) { return (v & kAlpha) | above(sumRGB(v), 386); });
       break;
     case THRESHOLD_THREE_LEVELS:
       // The mean (sum / 3) is above 170 exactly when the sum is above 512, above 85
-      // exactly when the sum is above 257.
+      // exactly when the sum is above 257; 128 in R, G and B is a subset of 255's bits.
       eachPixel(rgba, n, [](Pixels4 v) {
-        const Pixels4 sum = red(v) + green(v) + blue(v);
-        const Pixels4 high = lanes(sum > 512u), middle = lanes(sum > 257u);
-        return (v & kAlpha) | (high & kColour) | (~high & middle & 0x808080u);
+        const Pixels4 sum = sumRGB(v);
+        return (v & kAlpha) | above(sum, 512) | (above(sum, 257) & 0x808080u);
       });
       break;
     default: break;

@@ -6,6 +6,7 @@
 #include "options.h"
 #include "playlist.h"
 #include "ttf.h"
+#include "userFiles.h"
 
 ofApp::ofApp()
     : maxTracks(0),
@@ -73,6 +74,8 @@ void ofApp::setup() {
   ttf = new c_ttf();
   ttf->loadFonts();
 
+  // Saves interrupted by a kill or a power cut leave their temporary files behind.
+  removeLeftoverSaves();
   options = new c_options();
   options->initOptions(this, uiTexture);
   options->lireXML();

@@ -19,28 +19,56 @@ const char* const kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?
 // The most clips a playlist holds: the clip limit when the settings file gives none.
 constexpr int kMaxTracksLimit = 50;
 
-// Sprite atlas cells (24 x 24).
+// Layout, in panel coordinates (the panel is centred in the window).
+constexpr int kPanelWidth = 1200;
+constexpr int kPanelHeight = 500;
+constexpr int kRightColumnX = 400;       // the MIDI column; the general settings sit at 0
+constexpr int kHeadingX = 10, kHeadingY = -14;  // a column's heading, above the panel
+constexpr int kSectionTitleY = 100;      // a group's title, above its rows
+constexpr int kFirstRowY = 120;          // then one row every kRowStep
+constexpr int kRowStep = 30;
+constexpr int kRowWidth = 124, kWideRowWidth = 146, kRowHeight = 24;
+constexpr int kRowLabelInset = 8, kRowLabelY = 16;  // a row's label, inside it
+constexpr int kSprite = 24;              // check boxes and radios: 24 x 24 cells of the atlas
+constexpr int kPortRadioX = 10, kFirstPortRadioY = 10, kPortRadioStep = 30;
+// The learn overlay, in window coordinates: the shade over the whole window, then the
+// box centred on it.
+constexpr int kLearnShadeAlpha = 150;
+constexpr int kLearnBoxWidth = 250, kLearnBoxHeight = 80, kLearnFrame = 10, kLearnTextInset = 10;
+
+// Sprite atlas cells.
 const ofVec3f kRadioOff(72, 48, 0);
 const ofVec3f kRadioOn(96, 48, 0);
-ofVec3f checkBoxCell(int value) { return ofVec3f(24 * (value + 1), 48, 0); }
+// ((value + 1) x 24, 48): 48 for on, 24 for off; any int a file gives stays defined.
+ofVec3f checkBoxCell(int value) { return ofVec3f(kSprite * (static_cast<float>(value) + 1), 48, 0); }
+// 1 - value, kept in the int range for values no check box shows.
+int toggled(int value) { return static_cast<int>(std::clamp<long long>(1LL - value, INT_MIN, INT_MAX)); }
 
-constexpr int kRightColumnX = 400;
-
-// How each group of rows is drawn: column, title and the label of row i.
+// Everything that tells one group of rows from another: where and how its rows are
+// drawn, and how the mapping file holds them.
 struct GroupLook {
-  int x;
+  int x;                  // column
   const char* title;
-  const char* name;       // followed by the row number; null: names[i] alone
-  const char* names[3];
-  const char* noteSeparator;
+  const char* name;       // row label: name + row number; null: names[i] alone
+  const char* names[c_options::kOtherRows];
+  const char* noteSeparator;  // between the label and the note, when there is one
+  // File: tag repeated once a row ("track[i]"), or, when null, a tag of its own for
+  // each row ("previousTrack[0]"...).
+  const char* tag;
+  const char* tags[c_options::kOtherRows];
+  // The file holds every row made (track, effect, other) or only those in use.
+  bool fileHoldsRowsMade;
 };
-const GroupLook kGroupLooks[5] = {
-    {10, "play track", "track ", {}, " > button "},
-    {160, "toggle effect", "effect ", {}, " > button "},
-    {310, "select effect preset", "preset ", {}, " > button "},
-    {460, "select blend mode", "blend mode ", {}, " > b "},
-    {610, "other", nullptr, {"previous track", "next track", "toggle active layer"}, " > b "},
+const GroupLook kGroupLooks[c_options::kGroupCount] = {
+    {10, "play track", "track ", {}, " > button ", "track", {}, true},
+    {160, "toggle effect", "effect ", {}, " > button ", "effect", {}, true},
+    {310, "select effect preset", "preset ", {}, " > button ", "preset", {}, false},
+    {460, "select blend mode", "blend mode ", {}, " > b ", "blend", {}, false},
+    {610, "other", nullptr, {"previous track", "next track", "toggle active layer"}, " > b ", nullptr,
+     {"previousTrack", "nextTrack", "toggleActiveLayer"}, true},
 };
+
+c_options::RowGroup groupAt(int g) { return static_cast<c_options::RowGroup>(g); }
 
 void appendInt(std::string& out, int value) {
   char digits[16];
@@ -68,8 +96,8 @@ void writeElement(ofFile& file, const char* tag, int value) {
   file << "<" << tag << ">" << value << "</" << tag << ">\n";
 }
 
-c_button* newSpriteButton(ofApp* app, ofRectangle rect, const ofImage& texture, ofVec3f cell) {
-  c_button* button = new c_button(app, rect);
+c_button* newSpriteButton(ofApp* app, int x, int y, const ofImage& texture, ofVec3f cell) {
+  c_button* button = new c_button(app, ofRectangle(x, y, kSprite, kSprite));
   button->setTexture(texture, cell);
   return button;
 }
@@ -80,19 +108,19 @@ void c_options::initOptions(ofApp* owner, ofImage texture) {
   app = owner;
   uiTexture = texture;
 
-  panelHeight = 500;
-  panelWidth = 1200;
+  panelHeight = kPanelHeight;
+  panelWidth = kPanelWidth;
   displayFramerate = 0;
   displayUI = 1;
   framerate = 25;
 
-  btn25fps = newSpriteButton(app, ofRectangle(10, 10, 24, 24), uiTexture, kRadioOn);
+  btn25fps = newSpriteButton(app, 10, 10, uiTexture, kRadioOn);
   btn25fps->setLabel("25 fps");
-  btn30fps = newSpriteButton(app, ofRectangle(90, 10, 24, 24), uiTexture, kRadioOff);
+  btn30fps = newSpriteButton(app, 90, 10, uiTexture, kRadioOff);
   btn30fps->setLabel("30 fps");
-  btnDisplayFramerate = newSpriteButton(app, ofRectangle(10, 40, 24, 24), uiTexture, checkBoxCell(displayFramerate));
+  btnDisplayFramerate = newSpriteButton(app, 10, 40, uiTexture, checkBoxCell(displayFramerate));
   btnDisplayFramerate->setLabel("display framerate");
-  btnDisplayUI = newSpriteButton(app, ofRectangle(10, 70, 24, 24), uiTexture, checkBoxCell(displayUI));
+  btnDisplayUI = newSpriteButton(app, 10, 70, uiTexture, checkBoxCell(displayUI));
   btnDisplayUI->setLabel("display user interface while mixing");
 
   midiChannel = 0;
@@ -100,8 +128,8 @@ void c_options::initOptions(ofApp* owner, ofImage texture) {
   nbMidiPorts = ofxMidiIn::getNumPorts();
 
   // The port radios are sprites as well; setMidiChannel picks their cells.
-  for (int i = 0; i < 2; i++) {
-    btnMidiChannel[i] = newSpriteButton(app, ofRectangle(10, 10 + 30 * i, 24, 24), uiTexture, kRadioOff);
+  for (int i = 0; i < kPortRadios; i++) {
+    btnMidiChannel[i] = newSpriteButton(app, kPortRadioX, kFirstPortRadioY + kPortRadioStep * i, uiTexture, kRadioOff);
   }
 
   nbTracks = kTrackRows;
@@ -110,20 +138,15 @@ void c_options::initOptions(ofApp* owner, ofImage texture) {
   nbBlends = kBlendRows;
   nbOthers = kOtherRows;
 
-  struct RowsMade {
-    c_midiInput** rows;
-    int made;
-  };
-  const RowsMade groups[5] = {{tracks, kTrackRows}, {effects, kEffectRows}, {presets, kPresetRows},
-                              {blends, kBlendRows}, {others, kOtherRows}};
-  for (int g = 0; g < 5; g++) {
-    for (int i = 0; i < groups[g].made; i++) {
+  c_midiInput** const made[kGroupCount] = {tracks, effects, presets, blends, others};
+  for (int g = 0; g < kGroupCount; g++) {
+    for (int i = 0; i < group(groupAt(g)).made; i++) {
       // The last row's label ("toggle active layer" and its note) is the longest.
-      const bool wide = g == 4 && i == 2;
+      const int width = g == kOthers && i == 2 ? kWideRowWidth : kRowWidth;
       c_midiInput* row = new c_midiInput();
-      groups[g].rows[i] = row;
-      row->button = new c_button(app, ofRectangle(10 + 150 * g, 120 + 30 * i, wide ? 146 : 124, 24));
-      row->button->setLabelOffet(ofVec3f(wide ? -138 : -116, 16, 0));
+      made[g][i] = row;
+      row->button = new c_button(app, ofRectangle(kGroupLooks[g].x, kFirstRowY + kRowStep * i, width, kRowHeight));
+      row->button->setLabelOffet(ofVec3f(kRowLabelInset - width, kRowLabelY, 0));
     }
   }
 
@@ -166,20 +189,20 @@ void c_options::update() { nbMidiPorts = ofxMidiIn::getNumPorts(); }
 
 // ---- MIDI learn ----
 
-c_options::Group c_options::group(int g) const {
+c_options::Group c_options::group(RowGroup g) const {
   switch (g) {
-    case 0: return {tracks, std::clamp(nbTracks, 0, kTrackRows)};
-    case 1: return {effects, std::clamp(nbEffects, 0, kEffectRows)};
-    case 2: return {presets, std::clamp(nbPresets, 0, kPresetRows)};
-    case 3: return {blends, std::clamp(nbBlends, 0, kBlendRows)};
-    default: return {others, std::clamp(nbOthers, 0, kOtherRows)};
+    case kTracks: return {tracks, kTrackRows, std::clamp(nbTracks, 0, kTrackRows)};
+    case kEffects: return {effects, kEffectRows, std::clamp(nbEffects, 0, kEffectRows)};
+    case kPresets: return {presets, kPresetRows, std::clamp(nbPresets, 0, kPresetRows)};
+    case kBlends: return {blends, kBlendRows, std::clamp(nbBlends, 0, kBlendRows)};
+    default: return {others, kOtherRows, std::clamp(nbOthers, 0, kOtherRows)};
   }
 }
 
 int c_options::rowsInUse(c_midiInput* rows[kRowsMade]) {
   int count = 0;
-  for (int g = 0; g < 5; g++) {
-    const Group in = group(g);
+  for (int g = 0; g < kGroupCount; g++) {
+    const Group in = group(groupAt(g));
     for (int i = 0; i < in.inUse; i++) rows[count++] = in.rows[i];
   }
   return count;
@@ -241,7 +264,7 @@ void c_options::endLearn() {
 
 void c_options::lireXML() {
   ofXml xml;
-  loadDocument(kSettingsPath, xml);
+  keepSettingsFile = loadDocument(kSettingsPath, kSettingsMaxBytes, xml) == FileRead::LeftInPlace;
   if (xml.getNumChildren("fps") > 0) displayFramerate = readInt(xml, "fps[0]");
   if (xml.getNumChildren("framerate") > 0) setFramerate(readInt(xml, "framerate[0]"));
   if (xml.getNumChildren("ui") > 0) displayUI = readInt(xml, "ui[0]");
@@ -259,19 +282,22 @@ void c_options::lireXML() {
 void c_options::lireMidiXML() {
   if (!ofFile::doesFileExist(kMidiPath)) return;
   ofXml xml;
-  loadDocument(kMidiPath, xml);
+  keepMidiFile = loadDocument(kMidiPath, kSettingsMaxBytes, xml) == FileRead::LeftInPlace;
   setMidiChannel(readInt(xml, "channelIndex[0]"));
-  for (int i = 0; i < kTrackRows; i++) tracks[i]->pitch = readInt(xml, "track[" + ofToString(i) + "]");
-  for (int i = 0; i < kEffectRows; i++) effects[i]->pitch = readInt(xml, "effect[" + ofToString(i) + "]");
-  for (int i = 0; i < group(2).inUse; i++) presets[i]->pitch = readInt(xml, "preset[" + ofToString(i) + "]");
-  for (int i = 0; i < group(3).inUse; i++) blends[i]->pitch = readInt(xml, "blend[" + ofToString(i) + "]");
-  others[0]->pitch = readInt(xml, "previousTrack[0]");
-  others[1]->pitch = readInt(xml, "nextTrack[0]");
-  others[2]->pitch = readInt(xml, "toggleActiveLayer[0]");
+  for (int g = 0; g < kGroupCount; g++) {
+    const GroupLook& look = kGroupLooks[g];
+    const Group in = group(groupAt(g));
+    for (int i = 0; i < (look.fileHoldsRowsMade ? in.made : in.inUse); i++) {
+      const std::string path = look.tag != nullptr ? std::string(look.tag) + "[" + ofToString(i) + "]"
+                                                   : std::string(look.tags[i]) + "[0]";
+      in.rows[i]->pitch = readInt(xml, path);
+    }
+  }
   checkForConflicts();
 }
 
 void c_options::saveXML() {
+  if (keepSettingsFile) return;
   ofFile file(kSettingsPath, ofFile::WriteOnly);
   file << kDeclaration << "<all>\n";
   writeElement(file, "topbar", 0);
@@ -284,16 +310,17 @@ void c_options::saveXML() {
 }
 
 void c_options::saveMidiXML() {
+  if (keepMidiFile) return;
   ofFile file(kMidiPath, ofFile::WriteOnly);
   file << kDeclaration << "<all>\n";
   writeElement(file, "channelIndex", midiChannel);
-  for (int i = 0; i < kTrackRows; i++) writeElement(file, "track", tracks[i]->pitch);
-  for (int i = 0; i < kEffectRows; i++) writeElement(file, "effect", effects[i]->pitch);
-  for (int i = 0; i < group(2).inUse; i++) writeElement(file, "preset", presets[i]->pitch);
-  for (int i = 0; i < group(3).inUse; i++) writeElement(file, "blend", blends[i]->pitch);
-  writeElement(file, "previousTrack", others[0]->pitch);
-  writeElement(file, "nextTrack", others[1]->pitch);
-  writeElement(file, "toggleActiveLayer", others[2]->pitch);
+  for (int g = 0; g < kGroupCount; g++) {
+    const GroupLook& look = kGroupLooks[g];
+    const Group in = group(groupAt(g));
+    for (int i = 0; i < (look.fileHoldsRowsMade ? in.made : in.inUse); i++) {
+      writeElement(file, look.tag != nullptr ? look.tag : look.tags[i], in.rows[i]->pitch);
+    }
+  }
   file << "</all>\n";
   reportSave(file, kMidiPath);
 }
@@ -322,7 +349,7 @@ void c_options::draw(const ofImage& texture) {
 }
 
 void c_options::drawLeftColumn(const ofImage&) {
-  app->ttf->texte("general settings", 10, -14, app->colorPink, 0);
+  app->ttf->texte("general settings", kHeadingX, kHeadingY, app->colorPink, 0);
   ofSetHexColor(0xFFFFFF);
   btnDisplayFramerate->draw();
   btn25fps->draw();
@@ -332,7 +359,7 @@ void c_options::drawLeftColumn(const ofImage&) {
 
 void c_options::drawRightColumn(const ofImage&) {
   ofTranslate(kRightColumnX, 0);
-  app->ttf->texte("midi settings", 10, -14, app->colorPink, 0);
+  app->ttf->texte("midi settings", kHeadingX, kHeadingY, app->colorPink, 0);
   ofSetHexColor(0xFFFFFF);
   if (nbMidiPorts == 0) {
     app->ttf->texte("No midi controller detected", 10, 20, app->colorWhite, 0);
@@ -342,7 +369,7 @@ void c_options::drawRightColumn(const ofImage&) {
   // The count comes from update, before the frame; a port gone since then is shown
   // without a name rather than read past the end of this newer list.
   const std::vector<std::string> names = ofxMidiIn::getPortList();
-  const int shown = std::min(nbMidiPorts, 2);
+  const int shown = std::min(nbMidiPorts, kPortRadios);
   for (int i = 0; i < shown; i++) {
     labelScratch = "midi channel ";
     appendInt(labelScratch, i);
@@ -352,10 +379,10 @@ void c_options::drawRightColumn(const ofImage&) {
     btnMidiChannel[i]->draw();
   }
 
-  for (int g = 0; g < 5; g++) {
+  for (int g = 0; g < kGroupCount; g++) {
     const GroupLook& look = kGroupLooks[g];
-    app->ttf->texte(look.title, look.x, 100, app->colorWhite, 0);
-    const Group in = group(g);
+    app->ttf->texte(look.title, look.x, kSectionTitleY, app->colorWhite, 0);
+    const Group in = group(groupAt(g));
     for (int i = 0; i < in.inUse; i++) {
       c_midiInput* row = in.rows[i];
       if (look.name != nullptr) {
@@ -377,19 +404,23 @@ void c_options::drawRightColumn(const ofImage&) {
 void c_options::drawWaitingForInput(const ofImage&) {
   const int w = app->uiWidth, h = app->uiHeight;
   ofEnableAlphaBlending();
-  ofSetColor(0, 0, 0, 150);
+  ofSetColor(0, 0, 0, kLearnShadeAlpha);
   ofDrawRectangle(0, 0, w, h);
   ofDisableAlphaBlending();
 
-  const int x0 = (w - 250) / 2, y0 = (h - 80) / 2;
+  // A black box in a white frame; its top is half its height above the centring's y.
+  const int x0 = (w - kLearnBoxWidth) / 2, y0 = (h - kLearnBoxHeight) / 2;
+  const int top = y0 - kLearnBoxHeight / 2;
   ofSetHexColor(app->colorWhite);
-  ofDrawRectangle(x0 - 10, y0 - 50, 270, 100);
+  ofDrawRectangle(x0 - kLearnFrame, top - kLearnFrame, kLearnBoxWidth + 2 * kLearnFrame,
+                  kLearnBoxHeight + 2 * kLearnFrame);
   ofSetHexColor(0x000000);
-  ofDrawRectangle(x0, y0 - 40, 250, 80);
+  ofDrawRectangle(x0, top, kLearnBoxWidth, kLearnBoxHeight);
   ofSetHexColor(0xFFFFFF);
-  app->ttf->s("Press a button on your midi controller", x0 + 10, y0 - 20, 0);
-  app->ttf->s("> or press escape to cancel", x0 + 10, y0 + 18, 0);
-  app->ttf->s("> or press the space bar to clear the input", x0 + 10, y0 + 30, 0);
+  const int textX = x0 + kLearnTextInset;
+  app->ttf->s("Press a button on your midi controller", textX, y0 - 20, 0);
+  app->ttf->s("> or press escape to cancel", textX, y0 + 18, 0);
+  app->ttf->s("> or press the space bar to clear the input", textX, y0 + 30, 0);
 }
 
 // ---- Input ----
@@ -422,16 +453,16 @@ void c_options::hitTest() {
   const ofVec3f right(mouseX - kRightColumnX, mouseY, 0);
 
   if (btnDisplayFramerate->isMouseOver(left)) {
-    displayFramerate = 1 - displayFramerate;
+    displayFramerate = toggled(displayFramerate);
     btnDisplayFramerate->updateTextureClipping(checkBoxCell(displayFramerate));
   }
   if (btn25fps->isMouseOver(left)) setFramerate(25);
   if (btn30fps->isMouseOver(left)) setFramerate(30);
   if (btnDisplayUI->isMouseOver(left)) {
-    displayUI = 1 - displayUI;
+    displayUI = toggled(displayUI);
     btnDisplayUI->updateTextureClipping(checkBoxCell(displayUI));
   }
-  for (int i = 0; i < std::min(nbMidiPorts, 2); i++) {
+  for (int i = 0; i < std::min(nbMidiPorts, kPortRadios); i++) {
     if (btnMidiChannel[i]->isMouseOver(right)) setMidiChannel(i);
   }
   // Without a port the rows are not drawn, and a row that cannot be seen starts no learn.

@@ -25,7 +25,12 @@ public:
   static constexpr int kPresetRows = 4;
   static constexpr int kBlendRows = 7;
   static constexpr int kOtherRows = 3;
+  // Radios for the first input ports.
+  static constexpr int kPortRadios = 2;
   static constexpr int kRowsMade = kTrackRows + kEffectRows + kPresetRows + kBlendRows + kOtherRows;
+  // The five groups of mapping rows, in the order of the screen's columns, the learn,
+  // the conflict marking and the mapping file.
+  enum RowGroup { kTracks, kEffects, kPresets, kBlends, kOthers, kGroupCount };
 
   // Builds the buttons and the rows and opens MIDI input port 0 at 25 fps.
   void initOptions(ofApp* app, ofImage texture);
@@ -90,7 +95,7 @@ public:
   // An index in the kit's port list (the file's channelIndex), not a MIDI channel.
   int midiChannel = 0;
   int nbMidiPorts = 0;
-  c_button* btnMidiChannel[2] = {};
+  c_button* btnMidiChannel[kPortRadios] = {};
   c_midiInput* tracks[kTrackRows] = {};
   c_midiInput* effects[kEffectRows] = {};
   c_midiInput* presets[kPresetRows] = {};
@@ -98,13 +103,17 @@ public:
   c_midiInput* others[kOtherRows] = {};
 
 private:
-  // Group g (0 track, 1 effect, 2 preset, 3 blend, 4 other): its rows and how many of
-  // them are in use.
+  // The file could be neither read nor renamed aside at start-up: saves leave it alone.
+  bool keepSettingsFile = false;
+  bool keepMidiFile = false;
+
+  // A group's rows: how many were made and how many of them are in use.
   struct Group {
     c_midiInput* const* rows;
+    int made;
     int inUse;
   };
-  Group group(int g) const;
+  Group group(RowGroup g) const;
   // The rows in use, group by group (track, effect, preset, blend, other) and by index:
   // the order of the learn, the clearing and the conflict marking. Returns their count.
   int rowsInUse(c_midiInput* rows[kRowsMade]);

@@ -50,10 +50,11 @@ bool isXmlCharacter(uint32_t c) {
   return (c >= 0x20 && c != 0xFFFE && c != 0xFFFF) || c == '\t' || c == '\n' || c == '\r';
 }
 
-// "&", "<" and ">" as their entities, characters an XML document cannot hold (control
-// characters but tab, line feed and carriage return, U+FFFE and U+FFFF) left out, and any byte that is not
-// part of a UTF-8 sequence written as the UTF-8 form of its Latin-1 character: the file
-// always parses.
+// "&", "<" and ">" as their entities, a carriage return as a character reference (a
+// parser would read it back as a line feed), characters an XML document cannot hold
+// (control characters but tab, line feed and carriage return, U+FFFE and U+FFFF) left
+// out, and any byte that is not part of a UTF-8 sequence written as the UTF-8 form of
+// its Latin-1 character: the file always parses.
 std::string playlistXmlText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -68,6 +69,8 @@ std::string playlistXmlText(const std::string& text) {
       out += "&lt;";
     } else if (c == '>') {
       out += "&gt;";
+    } else if (c == '\r') {
+      out += "&#13;";  // written as it is, it would read back as a line feed
     } else if (valid) {
       out.append(text, begin, at - begin);
     } else {
@@ -213,7 +216,7 @@ std::string c_playlist::edit_char(int i) {
 
 void c_playlist::lireXML() {
   ofXml xml;
-  loadDocument(kPlaylistsPath, xml);
+  keepPlaylistsFile = loadDocument(kPlaylistsPath, kPlaylistsMaxBytes, xml) == FileRead::LeftInPlace;
   nbFamilles = std::min(xml.getNumChildren(), kMaxFamilles);
   const int limit = trackLimit();
   for (int i = 0; i < nbFamilles; i++) {
@@ -232,6 +235,7 @@ void c_playlist::lireXML() {
 }
 
 void c_playlist::saveXML() {
+  if (keepPlaylistsFile) return;
   ofFile file(kPlaylistsPath, ofFile::WriteOnly);
   file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<all>\n";
   for (int i = 0; i < nbFamilles; i++) {

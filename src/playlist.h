@@ -123,6 +123,8 @@ public:
 
 private:
   int trackLimit() const;
+  // The file could be neither read nor renamed aside at start-up: saves leave it alone.
+  bool keepPlaylistsFile = false;
   int slotButtons = 0;  // entries of each record that have slot buttons
   // Record k of the list, where k = 50 is a working record past the 50.
   s_famille& record(int k, s_famille& spare);

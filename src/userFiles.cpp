@@ -1,28 +1,57 @@
 #include "userFiles.h"
+#include <filesystem>
 #include <iostream>
 
-void keepUnreadable(const std::string& path, const std::string& bytes) {
-  std::string copy = path + ".unreadable";
-  for (int n = 1; ofFile::doesFileExist(copy); n++) copy = path + ".unreadable." + ofToString(n);
-  ofFile out(copy, ofFile::WriteOnly);
-  out << bytes;
-  if (out.close()) {
-    std::cout << "warning: " << path << " is not readable XML, its content is kept in " << copy << std::endl;
-  } else {
-    std::cout << "warning: " << path << " is not readable XML, and its content could not be kept in " << copy
-              << std::endl;
+namespace {
+
+// path.unreadable, then path.unreadable.1 to .99.
+constexpr int kAsideNames = 100;
+
+// Renames the file to the first free name for it and prints where it went, or that it
+// stays.
+FileRead keepAside(const std::string& path, const std::string& why) {
+  const ofFile file(path, ofFile::Reference);
+  std::string aside = path + ".unreadable";
+  for (int n = 1; n <= kAsideNames; n++) {
+    if (file.renameTo(aside)) {
+      std::cout << "warning: " << path << " " << why << ", it is kept as " << aside << std::endl;
+      return FileRead::KeptAside;
+    }
+    if (!ofFile::doesFileExist(aside)) break;  // the rename failed for another reason
+    aside = path + ".unreadable." + ofToString(n);
   }
+  std::cout << "warning: " << path << " " << why << " and cannot be moved aside, it is left as it is and not saved over"
+            << std::endl;
+  return FileRead::LeftInPlace;
 }
 
-void loadDocument(const std::string& path, ofXml& xml) {
+FileRead readDocument(const std::string& path, size_t maxBytes, ofXml& xml) {
+  if (!ofFile::doesFileExist(path)) return FileRead::Missing;
   ofFile file;
-  const bool opened = file.open(path, ofFile::ReadOnly);
+  if (!file.open(path, ofFile::ReadOnly)) {
+    std::error_code ec;
+    const bool regular = std::filesystem::is_regular_file(ofToDataPath(path), ec);
+    return keepAside(path, regular ? "cannot be opened" : "is not a regular file");
+  }
+  if (file.getSize() > maxBytes) return keepAside(path, "is larger than " + ofToString(maxBytes) + " bytes");
   const std::string text = file.readToBuffer().getText();
+  if (text.size() != file.getSize()) return keepAside(path, "cannot be read whole");
   file.close();
-  if (!xml.loadFromBuffer(text) && opened && !text.empty()) keepUnreadable(path, text);
+  if (!xml.loadFromBuffer(text)) return keepAside(path, "is not readable XML");
+  return FileRead::Parsed;
+}
+
+}  // namespace
+
+FileRead loadDocument(const std::string& path, size_t maxBytes, ofXml& xml) {
+  xml.loadFromBuffer("");
+  const FileRead read = readDocument(path, maxBytes, xml);
   xml.setTo("all");
+  return read;
 }
 
 void reportSave(ofFile& file, const std::string& path) {
   if (!file.close()) std::cout << "warning: " << path << " could not be saved, the values stay in memory" << std::endl;
 }
+
+void removeLeftoverSaves() { ofFile::removeLeftoverTemporaries("userdata"); }

@@ -2,6 +2,7 @@
 #include <RtMidi.h>
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
+#include <jack/midiport.h>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -119,7 +120,7 @@ struct Backend {
 
   // Input clients of JACK servers that went away, kept for the same reason.
   std::mutex abandonedMutex;
-  std::vector<std::unique_ptr<RtMidiIn>> abandoned;
+  std::vector<jack_client_t*> abandoned;
 };
 
 Backend& backend() {
@@ -168,30 +169,119 @@ RtMidiIn* alsaLister(Backend& b, bool throttled) {
 
 // The names of JACK's MIDI output ports (the sources an input connects to), in the
 // order RtMidi numbers them.
-std::vector<std::string> jackSourceNames(ofxMidiJackLink& link) {
+std::vector<std::string> jackSourceNames(jack_client_t* client) {
   std::vector<std::string> names;
-  const char** ports = jack_get_ports(link.client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+  const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
   if (ports == nullptr) return names;
   for (size_t i = 0; ports[i] != nullptr; ++i) names.emplace_back(ports[i]);
   jack_free(ports);
   return names;
 }
 
-}  // namespace
-
-ofxMidiBackendInput::ofxMidiBackendInput(std::unique_ptr<RtMidiIn> input, const ofxMidiJackLink* link)
-    : input_(std::move(input)), link_(link) {}
-
-ofxMidiBackendInput::~ofxMidiBackendInput() {
-  if (link_ == nullptr || !link_->gone) return;  // input_ closes normally
-  Backend& b = backend();
-  std::lock_guard<std::mutex> lock(b.abandonedMutex);
-  try {
-    b.abandoned.push_back(std::move(input_));
-  } catch (const std::bad_alloc&) {
-    input_.release();  // still never closed, only unlisted
+// ALSA: RtMidi's input as it is.
+class RtMidiInput : public ofxMidiBackendInput {
+public:
+  explicit RtMidiInput(std::unique_ptr<RtMidiIn> input) : input_(std::move(input)) {}
+  unsigned portCount() override { return input_->getPortCount(); }
+  std::string portName(unsigned port) override { return input_->getPortName(port); }
+  void ignoreTypes(bool sysex, bool timing, bool sensing) override { input_->ignoreTypes(sysex, timing, sensing); }
+  void setCallback(Callback callback, void* user) override { input_->setCallback(callback, user); }
+  bool openPort(unsigned port, const std::string& portName) override {
+    input_->openPort(port, portName);  // a failure is reported through the log
+    return input_->isPortOpen();
   }
-}
+
+private:
+  std::unique_ptr<RtMidiIn> input_;
+};
+
+// JACK: each event of the port, whole, as one message; what makes messages of them
+// (sysex ended by a status byte) is the kit's, above this.
+class JackInput : public ofxMidiBackendInput {
+public:
+  JackInput(jack_client_t* client, const ofxMidiJackLink* link) : client_(client), link_(link) {}
+
+  ~JackInput() override {
+    if (link_->gone) {
+      Backend& b = backend();
+      std::lock_guard<std::mutex> lock(b.abandonedMutex);
+      b.abandoned.push_back(client_);  // never closed, see ofxMidiBackendInput
+      return;
+    }
+    jack_deactivate(client_);  // waits for a process call under way
+    jack_client_close(client_);
+  }
+
+  unsigned portCount() override { return static_cast<unsigned>(sources().size()); }
+
+  std::string portName(unsigned port) override {
+    const std::vector<std::string> names = sources();
+    return port < names.size() ? names[port] : std::string();
+  }
+
+  void ignoreTypes(bool sysex, bool timing, bool sensing) override {
+    ignore_.store((sysex ? kIgnoreSysex : 0) | (timing ? kIgnoreTiming : 0) | (sensing ? kIgnoreSensing : 0));
+  }
+
+  void setCallback(Callback callback, void* user) override {
+    callback_ = callback;
+    user_ = user;
+  }
+
+  bool openPort(unsigned port, const std::string& portName) override {
+    const std::vector<std::string> names = sources();
+    if (port >= names.size()) return false;
+    port_ = jack_port_register(client_, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (port_ == nullptr || jack_set_process_callback(client_, process, this) != 0 || jack_activate(client_) != 0) {
+      ofLogError(kModule) << "cannot make the JACK input port " << portName;
+      return false;
+    }
+    if (jack_connect(client_, names[port].c_str(), jack_port_name(port_)) != 0) {
+      ofLogError(kModule) << "cannot connect " << names[port] << " to " << jack_port_name(port_);
+      return false;
+    }
+    return true;
+  }
+
+private:
+  static constexpr int kIgnoreSysex = 1, kIgnoreTiming = 2, kIgnoreSensing = 4;
+
+  std::vector<std::string> sources() { return jackSourceNames(client_); }
+
+  // On JACK's real-time thread.
+  static int process(jack_nframes_t frames, void* self) {
+    auto* input = static_cast<JackInput*>(self);
+    void* buffer = jack_port_get_buffer(input->port_, frames);
+    const int ignore = input->ignore_.load();
+    const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    for (jack_nframes_t i = 0; i < count; i++) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
+      const unsigned char first = event.buffer[0];
+      if ((first == 0xF0 || first < 0x80) && (ignore & kIgnoreSysex)) continue;
+      if ((first == 0xF1 || first == 0xF8) && (ignore & kIgnoreTiming)) continue;
+      if (first == 0xFE && (ignore & kIgnoreSensing)) continue;
+      const jack_time_t time = jack_frames_to_time(input->client_, jack_last_frame_time(input->client_) + event.time);
+      const double delta = input->lastTime_ == 0 ? 0.0 : static_cast<double>(time - input->lastTime_) * 1e-6;
+      input->lastTime_ = time;
+      input->bytes_.assign(event.buffer, event.buffer + event.size);
+      input->callback_(delta, &input->bytes_, input->user_);
+    }
+    return 0;
+  }
+
+  jack_client_t* const client_;
+  const ofxMidiJackLink* const link_;
+  jack_port_t* port_ = nullptr;
+  Callback callback_ = nullptr;
+  void* user_ = nullptr;
+  std::atomic<int> ignore_{kIgnoreSysex | kIgnoreTiming | kIgnoreSensing};
+  // Used on the real-time thread only.
+  jack_time_t lastTime_ = 0;
+  std::vector<unsigned char> bytes_;
+};
+
+}  // namespace
 
 namespace ofxMidiBackend {
 
@@ -202,7 +292,7 @@ std::vector<std::string> inputPortNames() {
     if (b.system == System::None) return {};
     if (b.system == System::Jack) {
       ofxMidiJackLink* link = liveJackLink(b, true);
-      return link != nullptr ? jackSourceNames(*link) : std::vector<std::string>();
+      return link != nullptr ? jackSourceNames(link->client) : std::vector<std::string>();
     }
     std::vector<std::string> names;
     RtMidiIn* lister = alsaLister(b, true);
@@ -227,7 +317,7 @@ unsigned inputPortCount() {
     if (b.system == System::None) return 0;
     if (b.system == System::Jack) {
       ofxMidiJackLink* link = liveJackLink(b, true);
-      return link != nullptr ? static_cast<unsigned>(jackSourceNames(*link).size()) : 0;
+      return link != nullptr ? static_cast<unsigned>(jackSourceNames(link->client).size()) : 0;
     }
     RtMidiIn* lister = alsaLister(b, true);
     return lister != nullptr ? lister->getPortCount() : 0;
@@ -244,14 +334,19 @@ std::unique_ptr<ofxMidiBackendInput> newInput(const std::string& clientName) {
     if (b.system == System::None) return nullptr;
     if (b.system == System::Alsa) {
       std::unique_ptr<RtMidiIn> input = newRtMidiIn(RtMidi::LINUX_ALSA, clientName);
-      return input ? std::make_unique<ofxMidiBackendInput>(std::move(input), nullptr) : nullptr;
+      return input ? std::make_unique<RtMidiInput>(std::move(input)) : nullptr;
     }
-    // RtMidi prints to standard error when it finds no server, so it is only asked for
-    // a JACK client once our own link has just reached one.
+    // Only once our own link has just reached a server: its shutdown callback tells
+    // the input when that server goes.
     ofxMidiJackLink* link = liveJackLink(b, false);
     if (link == nullptr) return nullptr;
-    std::unique_ptr<RtMidiIn> input = newRtMidiIn(RtMidi::UNIX_JACK, clientName);
-    return input ? std::make_unique<ofxMidiBackendInput>(std::move(input), link) : nullptr;
+    jack_status_t status;
+    jack_client_t* client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+    if (client == nullptr) {
+      ofLogError(kModule) << "cannot create the JACK client " << clientName;
+      return nullptr;
+    }
+    return std::make_unique<JackInput>(client, link);
   } catch (const std::exception& e) {
     ofLogError(kModule) << "cannot create the MIDI client: " << e.what();
     return nullptr;

@@ -8,25 +8,27 @@
 #include <string>
 #include <vector>
 
-class RtMidiIn;
-struct ofxMidiJackLink;
-
-// One RtMidi input client. Deleting it closes its port and its client, which also waits
-// for RtMidi's input thread, so no message callback runs after the destructor returns.
+// One input client of the MIDI system: RtMidi's on ALSA; our own on JACK, since RtMidi's
+// JACK reader appends every event to a system-exclusive message left open until an
+// event ends in 0xF7, so one unterminated sysex leaves the input deaf. Deleting it
+// closes its port and its client, which also waits for the system's thread, so no
+// callback runs after the destructor returns; a client whose JACK server has gone is
+// kept instead, since libjack crashes when such a client is closed.
 class ofxMidiBackendInput {
 public:
-  ofxMidiBackendInput(std::unique_ptr<RtMidiIn> input, const ofxMidiJackLink* link);
-  // A client whose JACK server has gone is kept instead: libjack crashes when such a
-  // client is closed.
-  ~ofxMidiBackendInput();
-  ofxMidiBackendInput(const ofxMidiBackendInput&) = delete;
-  ofxMidiBackendInput& operator=(const ofxMidiBackendInput&) = delete;
+  // Runs on the MIDI system's thread for each message received.
+  using Callback = void (*)(double deltatime, std::vector<unsigned char>* bytes, void* user);
 
-  RtMidiIn& rtmidi() { return *input_; }
-
-private:
-  std::unique_ptr<RtMidiIn> input_;
-  const ofxMidiJackLink* link_;  // null on ALSA
+  virtual ~ofxMidiBackendInput() = default;
+  // The sources this client lists now, numbered as openPort numbers them.
+  virtual unsigned portCount() = 0;
+  virtual std::string portName(unsigned port) = 0;
+  // true drops that kind of message; may be changed while the port is open.
+  virtual void ignoreTypes(bool sysex, bool timing, bool sensing) = 0;
+  // Before openPort.
+  virtual void setCallback(Callback callback, void* user) = 0;
+  // Makes an input port of that name and connects source `port` to it.
+  virtual bool openPort(unsigned port, const std::string& portName) = 0;
 };
 
 namespace ofxMidiBackend {
@@ -36,7 +38,7 @@ namespace ofxMidiBackend {
 std::vector<std::string> inputPortNames();
 unsigned inputPortCount();
 
-// A new input client named `clientName`, with RtMidi's errors routed to the log; null
+// A new input client named `clientName`, its library's errors routed to the log; null
 // when the MIDI system cannot be reached now (no JACK server running). Thread-safe.
 std::unique_ptr<ofxMidiBackendInput> newInput(const std::string& clientName);
 

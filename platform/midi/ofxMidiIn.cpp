@@ -1,5 +1,4 @@
 #include "ofxMidiIn.h"
-#include <RtMidi.h>
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -7,28 +6,38 @@
 #include "ofLog.h"
 #include "ofxMidiBackend.h"
 #include "ofxMidiDelivery.h"
+#include "ofxMidiSysex.h"
 
 namespace {
 
 constexpr const char* kModule = "ofxMidiIn";
 constexpr const char* kInputPortName = "ofxMidiIn Input";
 
-// What RtMidi's callback needs to file a message under the connection it belongs to.
+// What the MIDI system's callback needs to file a message under the connection it belongs to.
 // Written before the port opens and read on the MIDI system's thread; libjack's and
 // ALSA's own synchronisation orders the two, but it is invisible to a race detector,
 // hence the atomics.
 struct Connection {
   std::atomic<ofxMidiDelivery*> delivery{nullptr};
   std::atomic<std::uint64_t> id{0};
+  // Used on the MIDI system's thread only.
+  ofxMidiSysex sysex;
+  std::vector<std::vector<unsigned char>> messages;
 };
 
 // Runs on the MIDI system's thread. Nothing may unwind into libjack or ALSA, so a
 // message that cannot be queued (out of memory) is lost here.
-void onRtMidiMessage(double deltatime, std::vector<unsigned char>* bytes, void* user) {
-  const auto* connection = static_cast<const Connection*>(user);
+void onMidiMessage(double deltatime, std::vector<unsigned char>* bytes, void* user) {
+  auto* connection = static_cast<Connection*>(user);
   try {
-    connection->delivery.load(std::memory_order_acquire)
-        ->push(connection->id.load(std::memory_order_acquire), *bytes, deltatime);
+    connection->messages.clear();
+    connection->sysex.split(*bytes, connection->messages);
+    ofxMidiDelivery* delivery = connection->delivery.load(std::memory_order_acquire);
+    const std::uint64_t id = connection->id.load(std::memory_order_acquire);
+    for (const std::vector<unsigned char>& message : connection->messages) {
+      delivery->push(id, message, deltatime);
+      deltatime = 0;  // the pieces of one arrival came at once
+    }
   } catch (...) {
   }
 }
@@ -37,7 +46,7 @@ void onRtMidiMessage(double deltatime, std::vector<unsigned char>* bytes, void* 
 
 struct ofxMidiIn::Impl {
   // One opening of a port. The client is declared last so that it is destroyed first:
-  // once it is gone no RtMidi callback can still be using `connection`.
+  // once it is gone no MIDI system callback can still be using `connection`.
   struct OpenPort {
     Connection connection;
     std::unique_ptr<ofxMidiBackendInput> input;
@@ -47,7 +56,7 @@ struct ofxMidiIn::Impl {
 
   ofxMidiDelivery::CallCount closeLocked();
   bool openLocked(unsigned int portNumber);
-  void applyIgnoreTypes(RtMidiIn& input) const { input.ignoreTypes(ignoreSysex, ignoreTiming, ignoreSensing); }
+  void applyIgnoreTypes(ofxMidiBackendInput& input) const { input.ignoreTypes(ignoreSysex, ignoreTiming, ignoreSensing); }
 
   const std::string clientName;
   ofxMidiDelivery delivery;
@@ -78,21 +87,20 @@ bool ofxMidiIn::Impl::openLocked(unsigned int portNumber) {
   auto opened = std::make_unique<OpenPort>();
   opened->input = std::move(input);
   try {
-    RtMidiIn& rtmidi = opened->input->rtmidi();
+    ofxMidiBackendInput& input = *opened->input;
     // Checked against the new client's own list, the one openPort numbers from; this
     // also refuses a negative index made unsigned.
-    const unsigned int count = rtmidi.getPortCount();
+    const unsigned int count = input.portCount();
     if (portNumber >= count) {
       ofLogVerbose(kModule) << "no port " << portNumber << " to open (" << count << " present)";
       return false;
     }
     opened->connection.id.store(delivery.begin(static_cast<int>(portNumber)), std::memory_order_release);
     opened->connection.delivery.store(&delivery, std::memory_order_release);
-    applyIgnoreTypes(rtmidi);
-    rtmidi.setCallback(onRtMidiMessage, &opened->connection);
-    rtmidi.openPort(portNumber, kInputPortName);  // a failure is reported through the log
-    if (rtmidi.isPortOpen()) {
-      if (verbose) ofLogNotice(kModule) << "opened port " << portNumber << ": " << rtmidi.getPortName(portNumber);
+    applyIgnoreTypes(input);
+    input.setCallback(onMidiMessage, &opened->connection);
+    if (input.openPort(portNumber, kInputPortName)) {
+      if (verbose) ofLogNotice(kModule) << "opened port " << portNumber << ": " << input.portName(portNumber);
       open = std::move(opened);
       port = static_cast<int>(portNumber);
       return true;
@@ -149,7 +157,7 @@ void ofxMidiIn::ignoreTypes(bool sysex, bool timing, bool sensing) {
   impl_->ignoreSysex = sysex;
   impl_->ignoreTiming = timing;
   impl_->ignoreSensing = sensing;
-  if (impl_->open) impl_->applyIgnoreTypes(impl_->open->input->rtmidi());
+  if (impl_->open) impl_->applyIgnoreTypes(*impl_->open->input);
 }
 
 void ofxMidiIn::addListener(ofxMidiListener* listener) { impl_->delivery.addListener(listener); }

@@ -1,5 +1,5 @@
 #pragma once
-// One MIDI input over RtMidi (ALSA sequencer, or JACK where ALSA cannot be used).
+// One MIDI input over the ALSA sequencer (through RtMidi), or JACK where ALSA cannot be used.
 #include <memory>
 #include <string>
 #include <vector>

@@ -63,6 +63,7 @@ struct ofxOMXPlayer::Impl {
   void stop();
   void run();
   bool begin();
+  bool beginLocked();
   bool decodeAhead(AVFrame* next, bool& loops);
   double intervalTo(const AVFrame* next, bool loops) const;
   void showSpare(const AVFrame* frame, bool first);
@@ -96,7 +97,6 @@ struct ofxOMXPlayer::Impl {
   double shownDuration = 0;
   double lastInterval = 0;
   bool begun = false;        // the decoder is open and the first frame was decoded
-  bool beginFailed = false;  // opening the decoder or decoding the first frame failed
   std::atomic<bool> spareReleased{false};
   std::atomic<bool> spareHoldsFirst{false};  // the spare holds loopStart converted, for a restart
 
@@ -176,14 +176,16 @@ void ofxOMXPlayer::Impl::showSpare(const AVFrame* frame, bool first) {
   frameIndex = first ? 0 : frameIndex.load() + 1;
 }
 
-// The decoder, then the first frame on show: done once, by the decode thread or by a
-// restart that comes first. Holds workMutex.
+// The decode thread's start: the decoder, then the first frame on show.
 bool ofxOMXPlayer::Impl::begin() {
-  if (begun || beginFailed) return begun;
-  if (!decoder.openCodec() || !decoder.decodeNext(loopStart.get())) {
-    beginFailed = true;
-    return false;
-  }
+  std::lock_guard<std::mutex> working(workMutex);
+  return beginLocked();
+}
+
+// Holds workMutex. Done once, by the decode thread or by a restart that came first.
+bool ofxOMXPlayer::Impl::beginLocked() {
+  if (begun) return true;
+  if (!decoder.openCodec() || !decoder.decodeNext(loopStart.get())) return false;
   haveLoopStart = true;
   begun = true;
   showSpare(loopStart.get(), true);
@@ -223,13 +225,14 @@ void ofxOMXPlayer::Impl::housekeeping(bool sleeping) {
   if (ready) {
     // Committing changes no byte, so it needs no lock: a restart on the main thread may
     // convert into the spare buffer meanwhile.
+    // Only the buffers the main thread writes: the program's copy, and for a restart the
+    // spare, into which the first frame goes. This thread's own writes take their faults here.
     if (pixelsReleased) pixels.commit();
-    rgba[0].commit();
-    rgba[1].commit();
-    spareReleased = false;
     if (restartPending) {
       // The restart to come only swaps the first frame in.
       std::lock_guard<std::mutex> working(workMutex);
+      rgba[1 - onShow].commit();
+      spareReleased = false;
       if (haveLoopStart && !spareHoldsFirst)
         spareHoldsFirst = converter.convert(loopStart.get(), rgba[1 - onShow].data(), width, height);
     }
@@ -251,12 +254,7 @@ void ofxOMXPlayer::Impl::run() {
     wake.wait(state, [&] { return stopping || !paused || readyWanted; });
     if (stopping) return;
   }
-  bool begunHere;
-  {
-    std::lock_guard<std::mutex> working(workMutex);
-    begunHere = begin();
-  }
-  if (!begunHere) {
+  if (!begin()) {
     std::lock_guard<std::mutex> lock(stateMutex);
     ended = true;  // nothing to show: the pixels stay black
     return;
@@ -341,18 +339,9 @@ void ofxOMXPlayer::Impl::run() {
 
 void ofxOMXPlayer::Impl::restart() {
   std::lock_guard<std::mutex> working(workMutex);
-  if (!begun) {
-    // The decode thread has not opened the decoder yet: the restart does it, so that it
-    // returns with the first frame on show, as for any clip.
-    const bool decoded = begin();
-    std::lock_guard<std::mutex> lock(stateMutex);
-    ++epoch;
-    ended = !decoded;
-    paused = false;
-    wake.notify_all();
-    return;
-  }
-  bool decoded = decoder.rewind();
+  // A clip whose thread has not decoded its first frame yet: done here, so that the
+  // restart returns with the first frame on show all the same.
+  bool decoded = beginLocked() && decoder.rewind();
   if (decoded && haveLoopStart) {
     skipFirst = true;
     showSpare(loopStart.get(), true);

@@ -341,7 +341,8 @@ void ofSetWindowTitle(const std::string& title) {
 
 void ofSetFrameRate(int fps) {
   // A rate of 0 or below has no meaning for the pacing: the loop keeps the one it has.
-  if (fps > 0) frameRate = fps;
+  // Above kMaxFrameRate the loop would spin instead of sleeping between frames.
+  if (fps > 0) frameRate = std::min(fps, kMaxFrameRate);
 }
 
 float ofGetFrameRate() {

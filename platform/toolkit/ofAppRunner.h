@@ -17,7 +17,10 @@ int ofRunApp(ofBaseApp* app);
 // The window's title, now or when it opens.
 void ofSetWindowTitle(const std::string& title);
 
-// Frames per second the loop keeps; 0 or below leaves the rate unchanged.
+// The fastest rate the loop keeps.
+constexpr int kMaxFrameRate = 120;
+// Frames per second the loop keeps, at most kMaxFrameRate; 0 or below leaves the rate
+// unchanged.
 void ofSetFrameRate(int fps);
 float ofGetFrameRate();
 // Asks for vertical sync; the loop paces frames by its own clock either way.

@@ -1,6 +1,8 @@
 #include "ofFileUtils.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,13 +21,16 @@ namespace {
 
 std::atomic<unsigned> tempCounter{0};
 
-// Opens a new temporary file beside the target. The name starts with '.' so that a
-// file left behind by a crash never shows up in a folder listing, and holds the pid
-// and a counter; O_EXCL makes sure it is ours alone.
+constexpr const char* kTempMark = ".tmp-";
+
+// Opens a new temporary file beside the target. The name, "." + the target's name +
+// ".tmp-" + pid + "-" + counter, starts with '.' so that a file left behind by a crash
+// never shows up in a folder listing, and holds the pid so that a later start can
+// tell whose it is; O_EXCL makes sure it is ours alone.
 int createTempBeside(const fs::path& target, std::string& tempPath) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path candidate = target.parent_path() /
-        ("." + target.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" +
+        ("." + target.filename().string() + kTempMark + std::to_string(getpid()) + "-" +
          std::to_string(tempCounter++));
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
@@ -51,6 +56,23 @@ bool writeAll(int fd, const std::string& bytes) {
   }
   return true;
 }
+
+// The pid in a temporary file's name ("." name ".tmp-" pid "-" counter), or 0 when
+// the name is not one of ours.
+pid_t temporaryFileOwner(const std::string& name) {
+  const size_t mark = name.rfind(kTempMark);
+  if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2) return 0;
+  const size_t pidAt = mark + std::strlen(kTempMark), dash = name.find('-', pidAt);
+  if (dash == std::string::npos) return 0;
+  auto isNumber = [](const std::string& t) {
+    return !t.empty() && t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  const std::string pid = name.substr(pidAt, dash - pidAt);
+  if (!isNumber(pid) || !isNumber(name.substr(dash + 1))) return 0;
+  return static_cast<pid_t>(std::stol(pid));
+}
+
+bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 // Makes the rename itself durable; the new file is already whole, so a failure here
 // changes nothing for the caller.
@@ -106,12 +128,14 @@ bool ofFile::open(const std::string& path, Mode mode) {
     case Reference:
       return true;
     case ReadOnly: {
-      fd_ = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+      // Non-blocking, so that opening a FIFO does not wait for a writer.
+      fd_ = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
       struct stat info;
-      if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode))) {
+      if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
         ::close(fd_);
         fd_ = -1;
       }
+      if (fd_ >= 0) size_ = static_cast<uint64_t>(info.st_size);
       return fd_ >= 0;
     }
     case WriteOnly: {
@@ -137,6 +161,7 @@ bool ofFile::close() {
     ::close(fd_);
   }
   fd_ = -1;
+  size_ = 0;
   mode_ = Reference;
   pending_.clear();
   pending_.shrink_to_fit();
@@ -174,6 +199,23 @@ void ofFile::discard() {
 }
 
 bool ofFile::isOpen() const { return fd_ >= 0; }
+
+uint64_t ofFile::getSize() const { return mode_ == ReadOnly && fd_ >= 0 ? size_ : 0; }
+
+bool ofFile::renameTo(const std::string& newPath) const {
+  if (path_.empty() || newPath.empty()) return false;
+  const fs::path from = ofToDataPath(path_), to = ofToDataPath(newPath);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without RENAME_NOREPLACE: a hard link refuses an existing target
+  // as well. (Folders cannot be linked: they stay where they are.)
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  if (::unlink(from.c_str()) != 0) {
+    ::unlink(to.c_str());
+    return false;
+  }
+  return true;
+}
 
 ofBuffer ofFile::readToBuffer() {
   if (mode_ != ReadOnly || fd_ < 0) return ofBuffer();
@@ -233,6 +275,19 @@ std::string ofFile::getExtension() const {
 bool ofFile::doesFileExist(const std::string& path) {
   std::error_code ec;
   return fs::exists(ofToDataPath(path), ec);
+}
+
+int ofFile::removeLeftoverTemporaries(const std::string& folder) {
+  int removed = 0;
+  std::error_code ec;
+  fs::directory_iterator it(ofToDataPath(folder), ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const pid_t owner = temporaryFileOwner(it->path().filename().string());
+    if (owner <= 0 || owner == getpid() || processRuns(owner)) continue;
+    std::error_code kind;
+    if (it->is_regular_file(kind) && ::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 // ---- ofDirectory ----

@@ -1,5 +1,6 @@
 #pragma once
 // Files, text buffers and directory listings, relative to the data folder.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ public:
   ofFile& operator=(ofFile&& other) noexcept;
 
   // A relative path is taken in the data folder, an absolute one as it is.
-  // ReadOnly opens an existing file. WriteOnly creates the enclosing folders when
+  // ReadOnly opens an existing regular file, and only that: a folder, a FIFO or a
+  // device is refused without waiting for a writer or touching the device. WriteOnly creates the enclosing folders when
   // missing and writes to a temporary file beside the target, which close() renames
   // over it: the target is never left half written. Reference only names the path.
   bool open(const std::string& path, Mode mode = ReadOnly);
@@ -38,6 +40,12 @@ public:
 
   // The whole file (opened ReadOnly) as text, byte for byte; empty when it cannot be read.
   ofBuffer readToBuffer();
+  // Bytes in the file opened ReadOnly when it was opened (0 when none is open).
+  uint64_t getSize() const;
+
+  // Renames the file at path() to newPath (both taken as open() takes them), never
+  // replacing what already stands at newPath. Needs no permission on the file itself.
+  bool renameTo(const std::string& newPath) const;
 
   // WriteOnly: bytes exactly as given; ints as a standard stream prints them.
   ofFile& operator<<(const std::string& text);
@@ -56,6 +64,10 @@ public:
 
   // Any entry (file or folder) at the path, relative to the data folder.
   static bool doesFileExist(const std::string& path);
+  // Removes from the folder the temporary files that WriteOnly files of processes no
+  // longer running left behind (a save interrupted by a kill or a power cut).
+  // Returns how many were removed.
+  static int removeLeftoverTemporaries(const std::string& folder);
 
 private:
   bool commit();
@@ -64,6 +76,7 @@ private:
   std::string path_;   // as given
   Mode mode_ = Reference;
   int fd_ = -1;        // ReadOnly: the file; WriteOnly: the temporary file
+  uint64_t size_ = 0;  // ReadOnly
   std::string pending_;  // WriteOnly: everything written so far, saved by close()
   std::string tempPath_;
   bool failed_ = false;

@@ -8,6 +8,7 @@
 #include <Poco/Exception.h>
 #include <Poco/SAX/XMLReader.h>
 
+#include <cstring>
 #include <exception>
 
 #include "ofLog.h"
@@ -50,6 +51,103 @@ Element* findChild(const Element* parent, const std::string& path) {
   return nullptr;
 }
 
+// Just past the first `terminator` at or after p, or null when there is none within
+// the longest markup allowed.
+const char* endOfMarkup(const char* p, const char* end, const char* terminator) {
+  const size_t length = std::strlen(terminator);
+  const char* const last = end - p > static_cast<long>(ofXml::kMaxMarkupBytes) ? p + ofXml::kMaxMarkupBytes : end;
+  for (const char* q = p; q + length <= last; ++q) {
+    if (std::memcmp(q, terminator, length) == 0) return q + length;
+  }
+  return nullptr;
+}
+
+bool startsWith(const char* p, const char* end, const char* prefix) {
+  const size_t length = std::strlen(prefix);
+  return static_cast<size_t>(end - p) >= length && std::memcmp(p, prefix, length) == 0;
+}
+
+// Why the text lies beyond the limits of ofXml (null when it does not), found in one
+// pass before the parser sees it. This follows XML's lexical structure only as far as
+// it needs to: wherever it would read the text otherwise than the parser does, the
+// text is not well-formed there, and the parser fails at or before that point, so
+// the depth found here is never lower than the parser's.
+// Also refused: a document type declaration (no file read here has one, and its
+// internal entities could expand a small file into gigabytes), and NUL bytes, which
+// only encodings other than UTF-8 and ISO-8859-1 hold, in which the bytes looked for
+// here would not be '<' and '>'.
+const char* beyondLimits(const std::string& text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  if (std::memchr(p, '\0', text.size()) != nullptr) return "a NUL byte";
+  int depth = 0;
+  size_t markups = 0;
+  while (p < end) {
+    if (*p != '<' && *p != '&') {
+      ++p;
+      continue;
+    }
+    const char* next;
+    if (*p == '&') {
+      next = endOfMarkup(p, end, ";");
+    } else {
+      if (++markups > ofXml::kMaxMarkups) return "too many elements";
+      if (startsWith(p, end, "<!--")) {
+        next = endOfMarkup(p + 4, end, "-->");
+      } else if (startsWith(p, end, "<![CDATA[")) {
+        next = endOfMarkup(p + 9, end, "]]>");
+      } else if (startsWith(p, end, "<?")) {
+        next = endOfMarkup(p + 2, end, "?>");
+      } else if (startsWith(p, end, "<!")) {
+        return "a document type declaration";
+      } else {
+        // A tag ends at the first '>' outside quotes; attribute values may hold '>'.
+        next = nullptr;
+        char quote = 0;
+        const char* const last = end - p > static_cast<long>(ofXml::kMaxMarkupBytes) ? p + ofXml::kMaxMarkupBytes : end;
+        for (const char* q = p + 1; q < last; ++q) {
+          if (quote != 0) {
+            if (*q == quote) quote = 0;
+          } else if (*q == '"' || *q == '\'') {
+            quote = *q;
+          } else if (*q == '>') {
+            next = q + 1;
+            break;
+          }
+        }
+        if (next != nullptr) {
+          if (p[1] == '/') {
+            if (--depth < 0) return "an end tag without its start";
+          } else if (next[-2] != '/' && ++depth > ofXml::kMaxDepth) {
+            return "elements nested too deeply";
+          }
+        }
+      }
+    }
+    if (next == nullptr || next - p > static_cast<long>(ofXml::kMaxMarkupBytes)) return "markup too long or unterminated";
+    p = next;
+  }
+  return nullptr;
+}
+
+// The text of every text and CDATA node below `element`, in document order: what
+// Poco's innerText gives, without its recursion.
+std::string textInside(const Element* element) {
+  std::string text;
+  const Node* node = element->firstChild();
+  while (node != nullptr) {
+    const unsigned short type = node->nodeType();
+    if (type == Node::TEXT_NODE || type == Node::CDATA_SECTION_NODE) text += node->nodeValue();
+    if (node->firstChild() != nullptr) {
+      node = node->firstChild();
+      continue;
+    }
+    while (node != element && node->nextSibling() == nullptr) node = node->parentNode();
+    node = node == element ? nullptr : node->nextSibling();
+  }
+  return text;
+}
+
 }  // namespace
 
 struct ofXml::Impl {
@@ -65,6 +163,10 @@ ofXml::~ofXml() = default;
 bool ofXml::loadFromBuffer(const std::string& text) {
   impl_ = std::make_unique<Impl>();
   if (text.empty()) return false;
+  if (const char* reason = beyondLimits(text)) {
+    ofLogWarning("ofXml") << "cannot parse: " << reason;
+    return false;
+  }
   try {
     Poco::XML::DOMParser parser;
     // Names are matched as written; a prefix needs no namespace declaration.
@@ -124,7 +226,7 @@ int ofXml::getNumChildren(const std::string& name) const {
 
 std::string ofXml::getValue(const std::string& path) const {
   const Element* child = findChild(impl_->current, path);
-  return child == nullptr ? std::string() : child->innerText();
+  return child == nullptr ? std::string() : textInside(child);
 }
 
 std::string ofXml::getName() const {

@@ -38,28 +38,24 @@ int pausedFrame(ofxOMXPlayer& player) {
   }
 }
 
-// Every counter change seen while the clip plays for a while: the frame, when it came on
-// show (as first seen) and when the poll before saw the frame before (a machine that
-// keeps the watcher from polling for longer than a frame lets it miss frames).
+// Every counter change seen while the clip plays for a while: the frame and when it
+// came on show (as first seen).
 struct Change {
   int frame;
   double at;
-  double polledBefore;
 };
 std::vector<Change> watch(ofxOMXPlayer& player, double seconds) {
   std::vector<Change> changes;
   const auto start = Clock::now();
   int last = player.getCurrentFrame();
-  changes.push_back({last, 0, 0});
+  changes.push_back({last, 0});
   player.setPaused(false);
-  double polled = 0;
   for (;;) {
     const double now = std::chrono::duration<double>(Clock::now() - start).count();
     if (now > seconds) return changes;
     const int frame = player.getCurrentFrame();
-    if (frame != last) changes.push_back({frame, now, polled});
+    if (frame != last) changes.push_back({frame, now});
     last = frame;
-    polled = now;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
 }
@@ -223,7 +219,8 @@ TEST_F(ClipKindsTest, VariableRateClipShowsEachFrameForItsOwnDuration) {
 // Clips cut without re-encoding: an edit list that hides the frames before the cut, and
 // the frames before the first keyframe kept (they cannot be decoded).
 TEST_F(ClipKindsTest, CutClipsCountTheFramesTheyShowAndLoopWithoutAHitch) {
-  const std::string whole = clips->make("whole.mp4", join(source(320, 180, 25, 100), {"-c:v", "libx264", "-g", "50"}));
+  // Ten frames a second, so that polling sees every frame even on a busy machine.
+  const std::string whole = clips->make("whole.mp4", join(source(320, 180, 10, 40), {"-c:v", "libx264", "-g", "20"}));
   struct Case {
     const char* name;
     std::vector<std::string> cut;
@@ -248,24 +245,18 @@ TEST_F(ClipKindsTest, CutClipsCountTheFramesTheyShowAndLoopWithoutAHitch) {
     const std::vector<unsigned char> first = clips->ffmpegRgba(path, 1);
     EXPECT_LE(pictureDifference(first, player.getPixels(), first.size()).largest, 3);
 
-    // A loop and a bit: every frame in order, frame 0 right after the last one. A frame
-    // goes unseen only when the watcher itself was held up for longer than a frame.
-    constexpr double kPeriod = 1.0 / 25;
-    const std::vector<Change> changes = watch(player, (shown + 10) / 25.0 + 0.3);
-    const double bound = loopBound(changes, kPeriod);
-    int advanced = 0;
+    // A loop and a bit: every frame in order, frame 0 right after the last one.
+    const std::vector<Change> changes = watch(player, (shown + 5) / 10.0 + 0.3);
+    ASSERT_GT(changes.size(), static_cast<size_t>(shown + 2));
+    const double bound = loopBound(changes, 1.0 / 10);
     for (size_t i = 1; i < changes.size(); i++) {
       SCOPED_TRACE(::testing::Message() << "change " << i);
-      const int step = (changes[i].frame - changes[i - 1].frame + shown) % shown;
-      const int missable = static_cast<int>((changes[i].at - changes[i].polledBefore) / kPeriod);
-      ASSERT_GE(step, 1) << "frame " << changes[i].frame << " after " << changes[i - 1].frame;
-      ASSERT_LE(step, 1 + missable) << "frame " << changes[i].frame << " after " << changes[i - 1].frame;
-      advanced += step;
-      if (changes[i].frame == 0 && step == 1) {
+      const int expected = (changes[i - 1].frame + 1) % shown;
+      ASSERT_EQ(changes[i].frame, expected);
+      if (changes[i].frame == 0) {
         EXPECT_LE(changes[i].at - changes[i - 1].at, bound);
       }
     }
-    EXPECT_GT(advanced, shown + 2);  // past the loop point
   }
 }
 

@@ -258,6 +258,39 @@ TEST_F(MidiInputOverJack, IgnoreTypesDropsTheKindsAskedFor) {
   }
 }
 
+// A controller that leaves its system-exclusive message open: the messages after it
+// still arrive as themselves.
+TEST_F(MidiInputOverJack, AnUnterminatedSysexLeavesTheInputHearing) {
+  const Bytes note = {0x90, 60, 100}, clock = {0xF8};
+  struct Case {
+    const char* name;
+    std::vector<Bytes> sent, expected;
+  };
+  const std::vector<Case> cases = {
+      {"a note after it", {{0xF0, 0x01}, note, note}, {note, note}},
+      {"a sysex after it", {{0xF0, 0x01}, {0xF0, 0x02, 0xF7}}, {{0xF0, 0x02, 0xF7}}},
+      {"one sysex over two events, a clock inside", {{0xF0, 1, 2}, clock, {3, 0xF7}, note},
+       {clock, {0xF0, 1, 2, 3, 0xF7}, note}},
+  };
+  const int keys = waitForPort(keys_.portName());
+  ASSERT_GE(keys, 0);
+  Recorder recorder;
+  ofxMidiIn input;
+  input.ignoreTypes(false, false, false);
+  input.addListener(&recorder);
+  ASSERT_TRUE(input.openPort(keys));
+  ASSERT_TRUE(pingThrough(keys_, {&recorder}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ofxMidiMessage> received = exchange(keys_, c.sent, {&recorder})[0];
+    EXPECT_EQ(bytesOf(received), c.expected);
+    if (!received.empty() && received.back().bytes == note) {
+      EXPECT_EQ(received.back().status, MIDI_NOTE_ON);
+      EXPECT_EQ(received.back().pitch, 60);
+    }
+  }
+}
+
 TEST_F(MidiInputOverJack, OpeningAPortNotPresentFailsAndLeavesNoneOpen) {
   const int keys = waitForPort(keys_.portName());
   ASSERT_GE(keys, 0);
@@ -335,6 +368,45 @@ TEST_F(MidiInputOverJack, StoppingDeliveryWhileABurstFlowsEndsTheCallsAtOnce) {
     ASSERT_TRUE(drip.waitUntilWritten(kPatience));  // the rest of the burst has gone by
     EXPECT_EQ(listener.lateCalls, 0);
     input.reset();
+  }
+}
+
+// The kit keeps the clients of a server that has gone (libjack cannot close them), so a
+// port open when its server stops is left however the input lets go of it, and the
+// input then works on the next server. The server is stopped straight after its last
+// port goes, before libjack's own thread may have seen it go.
+TEST(MidiInputServerGone, ThePortOpenWhenTheServerStopsIsLeftAndTheNextServerServes) {
+  using LetGo = std::function<void(std::unique_ptr<ofxMidiIn>&)>;
+  const std::vector<std::pair<const char*, LetGo>> ways = {
+      {"closePort", [](auto& input) { input->closePort(); }},
+      {"destruction", [](auto& input) { input = std::make_unique<ofxMidiIn>(); }},
+      {"openPort on the next server", [](auto&) {}},
+  };
+  for (const auto& [name, letGo] : ways) {
+    SCOPED_TRACE(name);
+    auto input = std::make_unique<ofxMidiIn>();
+    {
+      auto server = std::make_unique<JackServer>();
+      auto keys = std::make_unique<JackMidiSender>("corvanel-keys");
+      const int index = waitForPort(keys->portName());
+      ASSERT_GE(index, 0);
+      ASSERT_TRUE(input->openPort(index));
+      keys.reset();  // a client of ours would crash libjack if closed after the server went
+      server.reset();
+    }
+    letGo(input);
+    EXPECT_TRUE(eventually([] { return ofxMidiIn::getNumPorts() == 0; }));
+
+    JackServer next;
+    JackMidiSender pads("corvanel-pads");
+    const int index = waitForPort(pads.portName());
+    ASSERT_GE(index, 0);
+    Recorder recorder;
+    input->addListener(&recorder);
+    ASSERT_TRUE(input->openPort(index));
+    ASSERT_TRUE(pingThrough(pads, {&recorder}));
+    EXPECT_EQ(bytesOf(exchange(pads, {{0x90, 7, 7}}, {&recorder})[0]), (std::vector<Bytes>{{0x90, 7, 7}}));
+    input.reset();  // before the server it talks to
   }
 }
 

@@ -52,6 +52,19 @@ protected:
     ASSERT_EQ(app->state, STATE_MIX);
     press(OF_KEY_RETURN, 3);
     ASSERT_TRUE(app->mix->isRunning);
+    // The video kit decodes a clip's first frame on its own thread: until then the
+    // layers read black. Frames run until both layers show their clips.
+    ASSERT_TRUE(eventually([&] {
+      driver->frame();
+      for (int layer = 0; layer < 2; layer++) {
+        c_movie* movie = app->movies[app->mix->layers[layer].trackIndex];
+        if (!movie->isLoaded || movie->isCamera) continue;
+        const unsigned char* p = movie->getData();
+        if (p[0] == 0 && p[1] == 0 && p[2] == 0) return false;
+      }
+      return true;
+    }));
+    driver->frame();
   }
   // The colour clip i decoded to, as the mix reads it.
   Rgb decoded(int i) {

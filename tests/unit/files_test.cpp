@@ -1,6 +1,7 @@
 // ofFile, ofBuffer and ofDirectory on a temporary data folder.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -202,6 +203,69 @@ TEST_F(FilesTest, UnreadablePathsGiveEmptyText) {
   }
   ofFile writer("userdata/w.xml", ofFile::WriteOnly);
   EXPECT_EQ(writer.readToBuffer().getText(), "");  // not opened for reading
+}
+
+// A FIFO with no writer would block open() for good; a device may never end.
+TEST_F(FilesTest, OnlyRegularFilesAreOpenedForReading) {
+  fs::create_directories(data_ / "userdata");
+  ASSERT_EQ(mkfifo((data_ / "userdata/fifo.xml").c_str(), 0600), 0);
+  writeRaw("userdata/plain.xml", "12345");
+  fs::create_symlink(data_ / "userdata/plain.xml", data_ / "userdata/link.xml");
+  struct Case {
+    std::string path;
+    bool opens;
+    uint64_t size;
+  } cases[] = {{"userdata/fifo.xml", false, 0}, {"/dev/zero", false, 0}, {"/dev/null", false, 0},
+               {"userdata", false, 0}, {"userdata/plain.xml", true, 5}, {"userdata/link.xml", true, 5}};
+  for (const Case& c : cases) {
+    ofFile in;
+    EXPECT_EQ(in.open(c.path, ofFile::ReadOnly), c.opens) << c.path;
+    EXPECT_EQ(in.getSize(), c.size) << c.path;
+    EXPECT_EQ(in.readToBuffer().getText(), c.opens ? "12345" : "") << c.path;
+  }
+}
+
+TEST_F(FilesTest, RenameNeverReplacesWhatStandsAtTheNewName) {
+  writeRaw("userdata/a.xml", "a");
+  writeRaw("userdata/b.xml", "b");
+  ofFile a("userdata/a.xml", ofFile::Reference);
+  EXPECT_FALSE(a.renameTo("userdata/b.xml"));
+  EXPECT_EQ(readRaw("userdata/a.xml"), "a");
+  EXPECT_EQ(readRaw("userdata/b.xml"), "b");
+  EXPECT_TRUE(a.renameTo("userdata/c.xml"));
+  EXPECT_FALSE(fs::exists(data_ / "userdata/a.xml"));
+  EXPECT_EQ(readRaw("userdata/c.xml"), "a");
+  EXPECT_FALSE(a.renameTo("userdata/d.xml"));  // nothing at a.xml any more
+  // Folders move as well; the file's own permissions do not matter.
+  fs::create_directories(data_ / "userdata/dir.xml/inside");
+  EXPECT_TRUE(ofFile("userdata/dir.xml", ofFile::Reference).renameTo("userdata/dir.xml.old"));
+  EXPECT_TRUE(fs::is_directory(data_ / "userdata/dir.xml.old/inside"));
+  writeRaw("userdata/locked.xml", "l");
+  fs::permissions(data_ / "userdata/locked.xml", fs::perms::none);
+  EXPECT_TRUE(ofFile("userdata/locked.xml", ofFile::Reference).renameTo("userdata/locked.xml.old"));
+}
+
+// Temporary files are "." + name + ".tmp-" + pid + "-" + counter.
+TEST_F(FilesTest, LeftoverTemporariesOfEndedProcessesAreRemoved) {
+  pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const std::string dead = std::to_string(ended), alive = std::to_string(getppid()), self = std::to_string(getpid());
+  const std::vector<std::string> removed = {".settings.xml.tmp-" + dead + "-0", ".midi.xml.tmp-" + dead + "-12"};
+  const std::set<std::string> kept = {
+      ".settings.xml.tmp-" + alive + "-0",  // another program still saving
+      ".settings.xml.tmp-" + self + "-3",   // this one
+      "settings.xml", ".hidden", "x.tmp-" + dead + "-0", ".x.tmp-" + dead, ".x.tmp-" + dead + "-",
+      ".x.tmp-" + dead + "-1a", ".x.tmp--1"};
+  for (const std::string& name : removed) writeRaw("userdata/" + name, "partial");
+  for (const std::string& name : kept) writeRaw("userdata/" + name, "keep");
+  fs::create_directories(data_ / "userdata" / (".dir.tmp-" + dead + "-1"));
+  EXPECT_EQ(ofFile::removeLeftoverTemporaries("userdata"), 2);
+  std::set<std::string> expected = kept;
+  expected.insert(".dir.tmp-" + dead + "-1");  // only files are ours
+  EXPECT_EQ(allNames(data_ / "userdata"), expected);
+  EXPECT_EQ(ofFile::removeLeftoverTemporaries("missing"), 0);
 }
 
 TEST_F(FilesTest, DoesFileExistLooksInTheDataFolder) {

@@ -1,6 +1,7 @@
 // The main loop's frame step: order of the work in a frame, hooks, pacing and exit.
 #include <gtest/gtest.h>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -39,20 +40,19 @@ TEST(Loop, UpdateThenHooksThenDrawThenInput) {
   EXPECT_EQ(removedRuns, 0);
 }
 
-TEST(Loop, FrameRateIsKeptAndNonPositiveRatesAreIgnored) {
+TEST(Loop, FrameRateIsKeptWithinOneTo120AndNonPositiveRatesAreIgnored) {
   ofTestDriver driver(nullptr);
-  ofSetFrameRate(30);
-  driver.frame(40);
-  EXPECT_FLOAT_EQ(ofGetFrameRate(), 30.f);
-  EXPECT_EQ(ofToString(ofGetFrameRate(), 1), "30.0");
-  for (int rate : {0, -5}) {
-    ofSetFrameRate(rate);
+  struct Step {
+    int asked;
+    float kept;
+  } steps[] = {{30, 30}, {0, 30}, {-5, 30}, {INT_MIN, 30}, {1000000, 120}, {INT_MAX, 120},
+               {121, 120}, {120, 120}, {1, 1}, {25, 25}};
+  for (const Step& step : steps) {
+    ofSetFrameRate(step.asked);
     driver.frame(40);
-    EXPECT_FLOAT_EQ(ofGetFrameRate(), 30.f) << rate;
+    EXPECT_FLOAT_EQ(ofGetFrameRate(), step.kept) << step.asked;
   }
-  ofSetFrameRate(25);
-  driver.frame(40);
-  EXPECT_FLOAT_EQ(ofGetFrameRate(), 25.f);
+  EXPECT_EQ(ofToString(ofGetFrameRate(), 1), "25.0");
 }
 
 TEST(Loop, ExitIsAskedFromAHandlerAndKeepsItsStatus) {

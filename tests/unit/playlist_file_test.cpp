@@ -14,6 +14,7 @@
 
 #include "app_harness.h"
 #include "playlist.h"
+#include "userFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -148,6 +149,8 @@ TEST_F(PlaylistFile, TextThatADocumentCannotHoldIsMadeReadableWhenWritten) {
       {"\xc3\xa9\xc3", "\u00e9\u00c3", "\u00e9\u00c3"},          // a cut sequence too
       {"tab\there", "tab\there", "tab\there"},
       {"x\uffffy\ufffe", "xy", "xy"},                              // no XML characters either
+      // A parser reads a carriage return written as it is as a line feed.
+      {"cr\rlf\r\n", "cr&#13;lf&#13;\n", "cr\rlf\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
@@ -237,48 +240,63 @@ TEST_F(PlaylistFile, TheReaderKeepsToItsLimitsAndToleratesOtherShapes) {
   }
 }
 
-TEST_F(PlaylistFile, AFileThatDoesNotParseIsKeptBeforeTheEmptyListGoesOn) {
+TEST_F(PlaylistFile, AFileThatDoesNotParseIsRenamedAsideBeforeTheEmptyListGoesOn) {
   const std::string first = kHead + "<playlist><name>by hand</name><track>videos/a.mp4</track></playlist>\n";
   const char binary[] = "\x89PNG\r\n\x1a\n\0\0\0binary";
   const std::string second(binary, sizeof binary - 1);
   for (const std::string& bytes : {first, second}) {
     const std::string out = restartWith({{kFile, bytes}});
     EXPECT_EQ(p()->nbFamilles, 0);
-    EXPECT_EQ(read(kFile), bytes);  // untouched until the editor is left
-    const std::string copy = kFile + (bytes == first ? ".unreadable" : ".unreadable.1");
+    EXPECT_FALSE(exists(kFile));
+    const std::string aside = kFile + (bytes == first ? ".unreadable" : ".unreadable.1");
+    EXPECT_EQ(read(aside), bytes);
     EXPECT_EQ(linesMentioning(out, ".unreadable"),
-              std::vector<std::string>{"warning: " + kFile + " is not readable XML, its content is kept in " + copy});
+              std::vector<std::string>{"warning: " + kFile + " is not readable XML, it is kept as " + aside});
     visitEditor();
     EXPECT_EQ(read(kFile), fileOf({}));
   }
   EXPECT_EQ(read(kFile + ".unreadable"), first);
   EXPECT_EQ(read(kFile + ".unreadable.1"), second);
-  // A file that parses is not copied.
+  // A file that parses stays where it is.
   const std::string out = restartWith({});
   EXPECT_TRUE(linesMentioning(out, ".unreadable").empty());
+  EXPECT_EQ(read(kFile), fileOf({}));
   EXPECT_FALSE(exists(kFile + ".unreadable.2"));
 }
 
-TEST_F(PlaylistFile, AHugeFileIsReadUpToItsLimits) {
-  std::string huge = kHead;
-  for (int i = 0; i < 2000; i++) {
-    huge += "<playlist><name>" + std::string(1000, 'n') + "</name>";
-    for (int j = 0; j < 60; j++) huge += "<track>videos/" + std::to_string(j) + ".mp4</track>";
-    huge += "</playlist>";
+TEST_F(PlaylistFile, ABigFileIsReadUpToTheModelsLimitsAndOneBeyondTheFilesLimitsIsKeptAside) {
+  // More than the model holds, with paths as long as the system allows: about 15 MB.
+  const std::string longPath = "videos/" + std::string(4080, 'v') + ".mp4";
+  std::string full = kHead;
+  for (int i = 0; i < 60; i++) {
+    full += "<playlist><name>" + std::string(1000, 'n') + "</name>";
+    for (int j = 0; j < 60; j++) full += "<track>" + longPath + "</track>";
+    full += "</playlist>";
   }
-  huge += "</all>";
-  ASSERT_GT(huge.size(), 4u << 20);
-  restartWith({{kFile, huge}});
-  // Within the XML layer's limits it is read up to the model's; beyond them it counts as
-  // unreadable and is kept aside. Either way nothing is lost.
-  if (p()->nbFamilles == 0) {
-    EXPECT_EQ(read(kFile + ".unreadable"), huge);
-    return;
-  }
+  full += "</all>";
+  ASSERT_GT(full.size(), 14u << 20);
+  restartWith({{kFile, full}});
   ASSERT_EQ(p()->nbFamilles, 50);
   EXPECT_EQ(p()->familles[49].trackCount, 50);
-  EXPECT_EQ(p()->familles[49].trackList[49].path, "videos/49.mp4");
+  EXPECT_EQ(p()->familles[49].trackList[49].path, longPath);
   EXPECT_EQ(p()->familles[49].name.size(), 1000u);
+
+  // Far more elements than any playlists file needs, or more bytes: refused unread.
+  std::string many = kHead;
+  for (int i = 0; i < 2000; i++) {
+    many += "<playlist><name>p</name>";
+    for (int j = 0; j < 60; j++) many += "<track>videos/" + std::to_string(j) + ".mp4</track>";
+    many += "</playlist>";
+  }
+  many += "</all>";
+  const std::string big = kHead + "<playlist><name>" + std::string(kPlaylistsMaxBytes, 'n') + "</name></playlist></all>";
+  for (const auto& [what, bytes] : {std::pair<const char*, const std::string&>{"many", many}, {"big", big}}) {
+    SCOPED_TRACE(what);
+    fs::remove_all(data.dir().file("userdata"));
+    restartWith({{kFile, bytes}});
+    EXPECT_EQ(p()->nbFamilles, 0);
+    EXPECT_EQ(read(kFile + ".unreadable"), bytes);
+  }
 }
 
 TEST_F(PlaylistFile, ASaveThatFailsIsReportedAndThePlaylistsStay) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -236,7 +238,7 @@ TEST_F(SettingsFiles, WithoutAMappingFileTheReaderDoesNothing) {
   EXPECT_EQ(app->options->midiChannel, 0);
 }
 
-TEST_F(SettingsFiles, AFileThatDoesNotParseIsKeptUnderAnotherNameBeforeTheDefaultsGoOn) {
+TEST_F(SettingsFiles, AFileThatCannotBeReadIsRenamedAsideBeforeTheDefaultsGoOn) {
   struct Case {
     std::string file;
   } cases[] = {{"userdata/settings.xml"}, {"userdata/midi.xml"}};
@@ -245,26 +247,122 @@ TEST_F(SettingsFiles, AFileThatDoesNotParseIsKeptUnderAnotherNameBeforeTheDefaul
     fs::remove_all(data.dir().file("userdata"));
     const std::string first = kDeclaration + "<all>\n<fps>1</fps>\n<track>36</track>\n<all>\n";
     const std::string second = "not xml at all <<<";
-    for (const std::string& bytes : {first, second}) {
-      const std::string out = startCapturingOutput({{c.file, bytes}});
-      // The program goes on as with an empty file.
+    std::string deep = "<all>";
+    for (int i = 0; i < 300; i++) deep += "<fps>";
+    deep += "1";
+    for (int i = 0; i < 300; i++) deep += "</fps>";
+    deep += "</all>";
+    struct Start {
+      std::string bytes, aside, why;
+    } starts[] = {
+        {first, c.file + ".unreadable", "is not readable XML"},
+        {second, c.file + ".unreadable.1", "is not readable XML"},
+        {deep, c.file + ".unreadable.2", "is not readable XML"},
+        {std::string(64 * 1024 + 1, ' '), c.file + ".unreadable.3", "is larger than 65536 bytes"},
+    };
+    for (const Start& s : starts) {
+      const std::string out = startCapturingOutput({{c.file, s.bytes}});
+      // The program goes on as with no file.
       EXPECT_EQ(app->options->displayFramerate, 0);
       EXPECT_EQ(notes(), std::vector<int>(34, 0));
       EXPECT_EQ(app->options->midiChannel, 0);
-      EXPECT_EQ(read(c.file), bytes);  // untouched until the screen is left
-      const std::string copy = c.file + (bytes == first ? ".unreadable" : ".unreadable.1");
+      EXPECT_FALSE(exists(c.file));
+      EXPECT_EQ(read(s.aside), s.bytes);
       EXPECT_EQ(linesMentioning(out, ".unreadable"),
-                std::vector<std::string>{"warning: " + c.file + " is not readable XML, its content is kept in " + copy});
+                std::vector<std::string>{"warning: " + c.file + " " + s.why + ", it is kept as " + s.aside});
       visitSettings();
     }
-    // The earlier copy was not overwritten, and the saves replaced the file itself.
+    // No earlier file was overwritten, and the saves wrote the file itself anew.
     EXPECT_EQ(read(c.file + ".unreadable"), first);
     EXPECT_EQ(read(c.file + ".unreadable.1"), second);
     EXPECT_NE(read(c.file).find("</all>\n"), std::string::npos);
-    // A file that parses is not copied.
+    // A file that parses stays where it is.
+    const std::string saved = read(c.file);
     const std::string out = startCapturingOutput({});
     EXPECT_TRUE(linesMentioning(out, ".unreadable").empty());
-    EXPECT_FALSE(exists(c.file + ".unreadable.2"));
+    EXPECT_EQ(read(c.file), saved);
+    EXPECT_FALSE(exists(c.file + ".unreadable.4"));
+  }
+}
+
+// What cannot be opened at all (a FIFO would block a reader, a folder has no text) is
+// moved aside the same way; what cannot be moved either stays, and no save replaces it.
+TEST_F(SettingsFiles, ASpecialFileIsMovedAsideAndOneThatCannotMoveIsNeverSavedOver) {
+  for (const std::string file : {"userdata/settings.xml", "userdata/midi.xml"}) {
+    SCOPED_TRACE(file);
+    const fs::path path = data.dir().file(file);
+    fs::remove_all(data.dir().file("userdata"));
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::string out = startCapturingOutput({});  // does not wait for a writer
+    EXPECT_EQ(linesMentioning(out, ".unreadable"),
+              std::vector<std::string>{"warning: " + file + " is not a regular file, it is kept as " + file + ".unreadable"});
+    EXPECT_TRUE(fs::is_fifo(data.dir().file(file + ".unreadable")));
+
+    fs::create_directories(path / "sub");
+    out = startCapturingOutput({});
+    EXPECT_TRUE(fs::is_directory(data.dir().file(file + ".unreadable.1/sub")));
+    EXPECT_FALSE(exists(file));
+
+    // Every name it could be kept under is taken.
+    data.dir().write(file + ".unreadable.99", "");
+    for (int n = 2; n < 99; n++) data.dir().write(file + ".unreadable." + std::to_string(n), "");
+    const std::string broken = "<all><fps>1</fps>";
+    out = startCapturingOutput({{file, broken}});
+    EXPECT_EQ(linesMentioning(out, file + " "),
+              std::vector<std::string>{"warning: " + file +
+                                       " is not readable XML and cannot be moved aside, it is left as it is and not saved over"});
+    app->options->displayFramerate = 1;
+    visitSettings();
+    EXPECT_EQ(read(file), broken);
+    // The other file is saved as usual.
+    const std::string other = file == "userdata/midi.xml" ? "userdata/settings.xml" : "userdata/midi.xml";
+    EXPECT_NE(read(other).find("</all>\n"), std::string::npos);
+  }
+}
+
+// Every value at both ends of the int range: read, shown, toggled and saved without an
+// overflow (the sanitizer build stops at the first one), and stored as read. The frame
+// rate asked of the loop stays within what it can keep.
+TEST_F(SettingsFiles, ValuesAtTheLimitsOfIntAreStoredAsReadAndToggleWithoutOverflow) {
+  struct Case {
+    int value;
+    int toggled;  // 1 - value, kept in the int range
+    int loopRate;
+  } cases[] = {{INT_MAX, 1 - INT_MAX, 120}, {INT_MIN, INT_MAX, 25}};
+  for (const Case& c : cases) {
+    const std::string v = std::to_string(c.value);
+    SCOPED_TRACE(v);
+    restartWith({{"userdata/settings.xml", kDeclaration + "<all>\n<topbar>" + v + "</topbar>\n<fps>" + v +
+                                               "</fps>\n<framerate>" + v + "</framerate>\n<ui>" + v +
+                                               "</ui>\n<maxTracks>" + v + "</maxTracks>\n</all>\n"},
+                 {"userdata/midi.xml", mappingFile(c.value, std::vector<int>(34, c.value))}});
+    c_options* o = app->options;
+    EXPECT_EQ(o->displayFramerate, c.value);
+    EXPECT_EQ(o->framerate, c.value);
+    EXPECT_EQ(o->displayUI, c.value);
+    EXPECT_EQ(app->maxTracks, c.value > 0 ? 50 : 0);
+    EXPECT_EQ(o->midiChannel, c.value);  // no port here: the index is kept
+    EXPECT_EQ(notes(), std::vector<int>(34, c.value));
+    toHome();
+    EXPECT_FLOAT_EQ(ofGetFrameRate(), c.loopRate);
+
+    app->state = app->nextState = STATE_SETTINGS;
+    o->nbMidiPorts = 1;  // the rows are shown and drawn with their notes
+    driver->frame();
+    driver->mousePress(50, 150, 0);  // "display framerate"
+    driver->mousePress(50, 180, 0);  // "display user interface while mixing"
+    driver->frame();
+    EXPECT_EQ(o->displayFramerate, c.toggled);
+    EXPECT_EQ(o->displayUI, c.toggled);
+    driver->key(OF_KEY_ESC);
+    driver->frame(2);
+    const std::string t = std::to_string(c.toggled);
+    EXPECT_EQ(read("userdata/settings.xml"), kDeclaration + "<all>\n<topbar>0</topbar>\n<fps>" + t +
+                                                 "</fps>\n<framerate>" + v + "</framerate>\n<ui>" + t +
+                                                 "</ui>\n<maxTracks>" + std::to_string(app->maxTracks) +
+                                                 "</maxTracks>\n</all>\n");
+    EXPECT_EQ(read("userdata/midi.xml"), mappingFile(c.value, std::vector<int>(34, c.value)));
   }
 }
 

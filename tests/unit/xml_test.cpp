@@ -170,6 +170,62 @@ TEST_F(XmlTest, TextThatDoesNotParseGivesAnEmptyDocument) {
   }
 }
 
+std::string nested(int depth, const std::string& inside) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<e>";
+  text += inside;
+  for (int i = 0; i < depth; ++i) text += "</e>";
+  return text;
+}
+
+std::string repeated(const std::string& piece, size_t times) {
+  std::string text;
+  for (size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Beyond the limits a document does not parse; at them it does, and its text reads
+// without recursion however it nests.
+TEST_F(XmlTest, DocumentsBeyondTheLimitsDoNotParse) {
+  const size_t longest = ofXml::kMaxMarkupBytes;
+  struct Case {
+    const char* what;
+    std::string text;
+    bool parses;
+  };
+  const Case cases[] = {
+      {"256 levels", nested(ofXml::kMaxDepth, "deep"), true},
+      {"257 levels", nested(ofXml::kMaxDepth + 1, "deep"), false},
+      {"90,000 levels", nested(90000, "deep"), false},
+      {"unclosed levels", repeated("<e>", 100000), false},
+      {"empty elements do not nest", "<all>" + repeated("<e/>", 1000) + nested(255, "") + "</all>", true},
+      {"'>' inside a quoted value", "<all>" + repeated("<e a='>'>", 255) + repeated("</e>", 255) + "</all>", true},
+      {"a tag ending in '/' inside quotes", "<all>" + repeated("<e a=\"/\">", 256) + repeated("</e>", 256) + "</all>",
+       false},
+      {"comment at the limit", "<all><!--" + std::string(longest - 7, 'c') + "--></all>", true},
+      {"comment past it", "<all><!--" + std::string(longest - 6, 'c') + "--></all>", false},
+      {"unterminated comment", "<all><!--" + std::string(100, 'c'), false},
+      {"long attribute", "<all><e a=\"" + std::string(longest, 'v') + "\"/></all>", false},
+      {"long processing instruction", "<all><?pi " + std::string(longest, 'p') + "?></all>", false},
+      {"long CDATA", "<all><![CDATA[" + std::string(longest, 'd') + "]]></all>", false},
+      {"long entity name", "<all>&" + std::string(longest, 'n') + ";</all>", false},
+      {"long text is no markup", "<all>" + std::string(4 * longest, 't') + "</all>", true},
+      {"many entities", "<all>" + repeated("&amp;", 2 * ofXml::kMaxMarkups) + "</all>", true},
+      {"as many tags as allowed", "<all>" + repeated("<e/>", ofXml::kMaxMarkups - 2) + "</all>", true},
+      {"one tag more", "<all>" + repeated("<e/>", ofXml::kMaxMarkups - 1) + "</all>", false},
+      {"document type", "<!DOCTYPE all [<!ENTITY a \"x\">]><all>&a;</all>", false},
+      {"UTF-16", std::string("<\0a\0l\0l\0/\0>\0", 12), false},
+  };
+  for (const Case& c : cases) {
+    ofXml xml;
+    EXPECT_EQ(xml.loadFromBuffer(c.text), c.parses) << c.what;
+  }
+
+  ofXml xml;
+  ASSERT_TRUE(xml.loadFromBuffer("<all>" + nested(ofXml::kMaxDepth - 2, "a<x>b</x>c<!--no--><![CDATA[d]]>") + "</all>"));
+  EXPECT_EQ(xml.getValue("e[0]"), "abcd");
+}
+
 // Text comes back as UTF-8 whatever the declared encoding.
 TEST_F(XmlTest, DeclaredEncodingsAndByteOrderMark) {
   struct Case { std::string text; const char* name; };
