@@ -139,10 +139,12 @@ void c_mix::update() {
   const bool firstWaited = movies[0]->needsLoad;
   for (int i = 0; i < nbMixTracks; i++)
     if (movies[i]->needsLoad) movies[i]->loadMovie();
-  if (firstWaited) movies[0]->play();
-  if (nbPrepared == 0) return;
-  layerMovie(0)->update();
-  if (blendMode != BLEND_SINGLE) layerMovie(1)->update();
+  // Restarted rather than only played: the video kit's step after this update then
+  // puts its first frame on show, so the mix's first drawn frame is not black.
+  if (firstWaited) {
+    movies[0]->rewind();
+    movies[0]->play();
+  }
 }
 
 void c_mix::uploadLayer(int layer, const unsigned char* pixels, int width, int height, int format) {
@@ -165,6 +167,12 @@ void c_mix::draw() {
     ofBackground(0, 0, 0, 255);
   ofSetHexColor(0xFFFFFF);
   if (nbPrepared == 0) return;
+
+  // The layers' frames are read here, after the video kit's step that follows the update
+  // has performed the restarts a clip switch asked for: read in the update, a switched
+  // clip would show its old frame (black for one never played) for a frame.
+  layerMovie(0)->update();
+  if (blendMode != BLEND_SINGLE) layerMovie(1)->update();
 
   for (int layer = 0; layer < 2; layer++) {
     c_movie* movie = layerMovie(layer);

@@ -4,10 +4,10 @@
 // the overlay that shows the mix state and the playlist chooser.
 //
 // Threads: everything here runs on the main thread, newMidiMessage included. The MIDI
-// kit calls ofApp::newMidiMessage on its input thread, which only queues a copy;
-// ofApp::update drains the queue at its start and hands the messages here in arrival
-// order (see ofApp.h). So a message never acts during startMix, stopMix, draw or
-// keyPressed, and startMix opens the MIDI port with no lock held.
+// kit calls ofApp::newMidiMessage on its input thread, which only hands a copy to the
+// main thread; the main thread passes the messages here among the key and mouse events,
+// in arrival order (see ofApp.cpp). So a message never acts during startMix, stopMix,
+// draw or keyPressed, and startMix opens the MIDI port with no lock held.
 #include <vector>
 #include "effects.h"
 #include "ofMain.h"

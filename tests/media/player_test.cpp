@@ -269,6 +269,23 @@ TEST_F(PlayerTest, RestartWaitsForTheUpdateThenPlaysFromTheFirstFrame) {
   EXPECT_TRUE(player.isPaused());
 }
 
+// A clip opened paused and never read has no decoder open yet when a restart comes (the
+// mix switching to it): the restart opens it, so that the very next read shows the first
+// frame, never black. Opened many times, as the decode thread may or may not start first.
+TEST_F(PlayerTest, ARestartOfAClipNeverPlayedReturnsWithItsFirstFrameOnShow) {
+  for (int round = 0; round < 20; round++) {
+    SCOPED_TRACE(round);
+    ofxOMXPlayer player;
+    ASSERT_TRUE(player.setup(settingsFor(clips->path("slow.mp4"))));
+    player.setPaused(true);
+    player.restartMovie();
+    player.update();
+    player.updatePixels();
+    EXPECT_FALSE(player.isPaused());
+    EXPECT_TRUE(showsNumberedFrame(player.getPixels(), 160, 90, 0));
+  }
+}
+
 TEST_F(PlayerTest, UpdatePixelsRewritesWhatTheProgramChanged) {
   ofxOMXPlayer player;
   ASSERT_TRUE(player.setup(settingsFor(clips->path("numbered.mp4"))));
