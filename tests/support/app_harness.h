@@ -23,7 +23,9 @@ protected:
     app = new ofApp();
     driver = std::make_unique<ofTestDriver>(app, WINDOW_WIDTH, WINDOW_HEIGHT);
   }
+  // Ends the app as the window's loop does: the screen shown is left first.
   void stop() {
+    if (app) app->exit();
     driver.reset();
     delete app;
     app = nullptr;
