@@ -3,6 +3,7 @@
 // into memory, the two alternated in the same run (min / median / max of the ratio
 // over the rounds; the time itself in seconds as well).
 #include <benchmark/benchmark.h>
+#include "bench_support.h"
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
@@ -25,8 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t kBig = 50u << 20;  // 50 MB
 constexpr int kRounds = 5;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::string repeated(const std::string& piece, size_t bytes) {
   std::string text;

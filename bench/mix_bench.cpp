@@ -3,6 +3,7 @@
 // a whole mix frame (two 720p layers, all six effects on both) against the 40 ms budget
 // of a 25 fps frame and against that memcpy.
 #include <benchmark/benchmark.h>
+#include "bench_support.h"
 #include <GLES2/gl2.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,8 +34,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr size_t kBytes = size_t(kWidth) * kHeight * 4;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Rounds of `calls` effect calls, each round followed by as many memcpy calls of the
 // frame; the counters give the ratio's min, median and max over the rounds.
@@ -100,27 +99,6 @@ void registerEffects() {
 
 const bool registered = (registerEffects(), true);
 
-double threadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-void runOrThrow(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error(arguments[0] + " failed");
-}
-
 // The whole program on the test driver's off-screen window, in a data folder of its own,
 // mixing two 720p clips (made with the ffmpeg command line) with screen blend, layer 1 on
 // the second clip, overlay shown.
@@ -134,7 +112,7 @@ struct MixedClips {
     fs::create_symlink(fs::path(CORVANEL_SOURCE_DIR) / "data" / "ui", fs::path(folder) / "ui");
     for (int i = 0; i < 2; i++) {
       clips[i] = folder + (i == 0 ? "/a.mp4" : "/b.mp4");
-      runOrThrow({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+      runCommand({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
                   "testsrc2=s=1280x720:r=25", "-frames:v", i == 0 ? "250" : "200", "-an", "-c:v", "libx264",
                   "-pix_fmt", "yuv420p", clips[i]});
     }
@@ -223,7 +201,6 @@ BENCHMARK(BM_MixFrame720pAllEffects)->Iterations(50)->Unit(benchmark::kMilliseco
 
 }  // namespace
 
-
 double processCpuSeconds(int who) {
   rusage usage{};
   getrusage(who, &usage);
@@ -260,7 +237,7 @@ void BM_MixLoopVsFfmpegCli(benchmark::State& state) {
     }
     const double loop = kFrames / (processCpuSeconds(RUSAGE_SELF) - cpu);
     const double children = processCpuSeconds(RUSAGE_CHILDREN);
-    runOrThrow({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-threads", "1", "-i", m.clips[0],
+    runCommand({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-threads", "1", "-i", m.clips[0],
                 "-threads", "1", "-i", m.clips[1], "-filter_threads", "1", "-filter_complex_threads", "1",
                 "-filter_complex", "[0:v]format=rgba[a];[1:v]format=rgba,negate[n];[a][n]blend=all_mode=screen",
                 "-frames:v", std::to_string(kFrames), "-threads", "1", "-f", "null", "-"});

@@ -2,6 +2,7 @@
 // decoding against the ffmpeg command line, updatePixels against a plain memcpy, and the
 // memory, CPU and latency of players as a mix holds them.
 #include <benchmark/benchmark.h>
+#include "bench_support.h"
 #include <algorithm>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,36 +30,6 @@ extern "C" {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// Runs a command (argv form), waits for that child by its pid and gives the CPU time it
-// used (user and system).
-double run(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  pid_t waited;
-  while ((waited = wait4(pid, &status, 0, &usage)) < 0 && errno == EINTR) {
-  }
-  if (waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error(arguments[0] + " failed");
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
-}
-
-double threadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 // The bench's clips, made once with the ffmpeg command line (libx264 at its default
 // settings, as a performer's clips would be) and removed at exit.
@@ -89,7 +60,7 @@ private:
   void ffmpeg(std::vector<std::string> arguments) {
     std::vector<std::string> a = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
     a.insert(a.end(), arguments.begin(), arguments.end());
-    run(a);
+    runCommand(a);
   }
   void make(const std::string& name, int frames, std::vector<std::string> encoding = {"-pix_fmt", "yuv420p"}) {
     std::vector<std::string> a = {"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25", "-frames:v", std::to_string(frames),
@@ -129,7 +100,7 @@ int kitDecodeAll(const std::string& path, unsigned char* rgba) {
 // The command line decoding the same clip to RGBA with one thread for decoding and
 // filtering; the null muxer takes the RGBA frames without copying them. Its CPU time.
 double cliDecode(const std::string& path, int frames) {
-  return run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-threads", "1", "-filter_threads", "1",
+  return runCommand({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-threads", "1", "-filter_threads", "1",
               "-filter_complex_threads", "1", "-i", path, "-frames:v", std::to_string(frames), "-vf", "format=rgba",
               "-f", "null", "-"});
 }
