@@ -23,6 +23,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What JACK's real-time thread reads of an input. A client of a server that went away
+// is never closed, and its thread may still call the process callback, so this stays
+// alive with the client; `closed` keeps it from delivering to a listener that is gone.
+struct JackProcessState {
+  static constexpr int kIgnoreSysex = 1, kIgnoreTiming = 2, kIgnoreSensing = 4;
+
+  jack_client_t* client = nullptr;
+  jack_port_t* port = nullptr;
+  ofxMidiBackendInput::Callback callback = nullptr;
+  void* user = nullptr;
+  std::atomic<int> ignore{kIgnoreSysex | kIgnoreTiming | kIgnoreSensing};
+  std::atomic<bool> closed{false};
+  // Used on the real-time thread only.
+  jack_time_t lastTime = 0;
+  std::vector<unsigned char> bytes;
+};
+
 constexpr const char* kModule = "ofxMidiIn";
 constexpr const char* kListerName = "ofxMidiIn Client";
 // RtMidi queues messages itself only while no callback is set; the kit sets its
@@ -118,9 +135,10 @@ struct Backend {
   ofxMidiJackLink* jack = nullptr;
   std::vector<std::unique_ptr<ofxMidiJackLink>> links;
 
-  // Input clients of JACK servers that went away, kept for the same reason.
+  // Input clients of JACK servers that went away, with what their threads read, kept
+  // for the same reason.
   std::mutex abandonedMutex;
-  std::vector<jack_client_t*> abandoned;
+  std::vector<std::unique_ptr<JackProcessState>> abandoned;
 };
 
 Backend& backend() {
@@ -199,17 +217,21 @@ private:
 // (sysex ended by a status byte) is the kit's, above this.
 class JackInput : public ofxMidiBackendInput {
 public:
-  JackInput(jack_client_t* client, const ofxMidiJackLink* link) : client_(client), link_(link) {}
+  JackInput(jack_client_t* client, const ofxMidiJackLink* link) : state_(new JackProcessState), link_(link) {
+    state_->client = client;
+  }
 
   ~JackInput() override {
+    state_->closed.store(true);
     if (link_->gone) {
       Backend& b = backend();
       std::lock_guard<std::mutex> lock(b.abandonedMutex);
-      b.abandoned.push_back(client_);  // never closed, see ofxMidiBackendInput
+      b.abandoned.emplace_back(state_);  // never closed, see ofxMidiBackendInput
       return;
     }
-    jack_deactivate(client_);  // waits for a process call under way
-    jack_client_close(client_);
+    jack_deactivate(state_->client);  // waits for a process call under way
+    jack_client_close(state_->client);
+    delete state_;
   }
 
   unsigned portCount() override { return static_cast<unsigned>(sources().size()); }
@@ -220,65 +242,61 @@ public:
   }
 
   void ignoreTypes(bool sysex, bool timing, bool sensing) override {
-    ignore_.store((sysex ? kIgnoreSysex : 0) | (timing ? kIgnoreTiming : 0) | (sensing ? kIgnoreSensing : 0));
+    state_->ignore.store((sysex ? JackProcessState::kIgnoreSysex : 0) | (timing ? JackProcessState::kIgnoreTiming : 0) |
+                         (sensing ? JackProcessState::kIgnoreSensing : 0));
   }
 
+  // Set before the port opens, so before the real-time thread reads them.
   void setCallback(Callback callback, void* user) override {
-    callback_ = callback;
-    user_ = user;
+    state_->callback = callback;
+    state_->user = user;
   }
 
   bool openPort(unsigned port, const std::string& portName) override {
     const std::vector<std::string> names = sources();
     if (port >= names.size()) return false;
-    port_ = jack_port_register(client_, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if (port_ == nullptr || jack_set_process_callback(client_, process, this) != 0 || jack_activate(client_) != 0) {
+    jack_client_t* client = state_->client;
+    state_->port = jack_port_register(client, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (state_->port == nullptr || jack_set_process_callback(client, process, state_) != 0 ||
+        jack_activate(client) != 0) {
       ofLogError(kModule) << "cannot make the JACK input port " << portName;
       return false;
     }
-    if (jack_connect(client_, names[port].c_str(), jack_port_name(port_)) != 0) {
-      ofLogError(kModule) << "cannot connect " << names[port] << " to " << jack_port_name(port_);
+    if (jack_connect(client, names[port].c_str(), jack_port_name(state_->port)) != 0) {
+      ofLogError(kModule) << "cannot connect " << names[port] << " to " << jack_port_name(state_->port);
       return false;
     }
     return true;
   }
 
 private:
-  static constexpr int kIgnoreSysex = 1, kIgnoreTiming = 2, kIgnoreSensing = 4;
-
-  std::vector<std::string> sources() { return jackSourceNames(client_); }
+  std::vector<std::string> sources() { return jackSourceNames(state_->client); }
 
   // On JACK's real-time thread.
   static int process(jack_nframes_t frames, void* self) {
-    auto* input = static_cast<JackInput*>(self);
-    void* buffer = jack_port_get_buffer(input->port_, frames);
-    const int ignore = input->ignore_.load();
+    auto* state = static_cast<JackProcessState*>(self);
+    if (state->closed.load()) return 0;
+    void* buffer = jack_port_get_buffer(state->port, frames);
+    const int ignore = state->ignore.load();
     const jack_nframes_t count = jack_midi_get_event_count(buffer);
     for (jack_nframes_t i = 0; i < count; i++) {
       jack_midi_event_t event;
       if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
       const unsigned char first = event.buffer[0];
-      if ((first == 0xF0 || first < 0x80) && (ignore & kIgnoreSysex)) continue;
-      if ((first == 0xF1 || first == 0xF8) && (ignore & kIgnoreTiming)) continue;
-      if (first == 0xFE && (ignore & kIgnoreSensing)) continue;
-      const jack_time_t time = jack_frames_to_time(input->client_, jack_last_frame_time(input->client_) + event.time);
-      const double delta = input->lastTime_ == 0 ? 0.0 : static_cast<double>(time - input->lastTime_) * 1e-6;
-      input->lastTime_ = time;
-      input->bytes_.assign(event.buffer, event.buffer + event.size);
-      input->callback_(delta, &input->bytes_, input->user_);
+      if ((first == 0xF0 || first < 0x80) && (ignore & JackProcessState::kIgnoreSysex)) continue;
+      if ((first == 0xF1 || first == 0xF8) && (ignore & JackProcessState::kIgnoreTiming)) continue;
+      if (first == 0xFE && (ignore & JackProcessState::kIgnoreSensing)) continue;
+      const jack_time_t time = jack_frames_to_time(state->client, jack_last_frame_time(state->client) + event.time);
+      const double delta = state->lastTime == 0 ? 0.0 : static_cast<double>(time - state->lastTime) * 1e-6;
+      state->lastTime = time;
+      state->bytes.assign(event.buffer, event.buffer + event.size);
+      state->callback(delta, &state->bytes, state->user);
     }
     return 0;
   }
 
-  jack_client_t* const client_;
+  JackProcessState* const state_;  // owned, but handed to the abandoned list when the server went away
   const ofxMidiJackLink* const link_;
-  jack_port_t* port_ = nullptr;
-  Callback callback_ = nullptr;
-  void* user_ = nullptr;
-  std::atomic<int> ignore_{kIgnoreSysex | kIgnoreTiming | kIgnoreSensing};
-  // Used on the real-time thread only.
-  jack_time_t lastTime_ = 0;
-  std::vector<unsigned char> bytes_;
 };
 
 }  // namespace
