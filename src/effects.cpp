@@ -272,6 +272,22 @@ void mirrorColumns(unsigned char* row, int dst0, int srcLast, int count) {
   for (; k < count; k++) std::memcpy(row + (dst0 + k) * kBytes, row + (srcLast - k) * kBytes, 3);
 }
 
+// The size bytes at p rotated right by `by` (less than size): the last `by` bytes come
+// first. spare holds the smaller of the two parts, at most size / 2 bytes.
+void rotateRight(unsigned char* p, size_t size, size_t by, unsigned char* spare) {
+  if (by == 0) return;
+  const size_t kept = size - by;
+  if (by <= kept) {
+    std::memcpy(spare, p + kept, by);
+    std::memmove(p + by, p, kept);
+    std::memcpy(p, spare, by);
+  } else {
+    std::memcpy(spare, p, kept);
+    std::memmove(p, p + kept, by);
+    std::memcpy(p + by, spare, kept);
+  }
+}
+
 // r(n): the next draw of rand() reduced modulo n.
 int draw(int n) { return std::rand() % n; }
 
@@ -420,18 +436,13 @@ void scrollFrame(unsigned char* rgba, int width, int height, int preset, int& of
   }
   offset = o;
 
-  ensureSize(scratch, n * kBytes);
-  std::memcpy(scratch.data(), rgba, n * kBytes);
-  const unsigned char* copy = scratch.data();
+  // Rows (or each row's pixels) rotated in place, through a copy of the smaller part.
   const size_t rowBytes = static_cast<size_t>(width) * kBytes;
   if (preset == SCROLL_UP || preset == SCROLL_DOWN) {
-    std::memcpy(rgba + o * rowBytes, copy, (height - o) * rowBytes);
-    std::memcpy(rgba, copy + (height - o) * rowBytes, o * rowBytes);
+    ensureSize(scratch, height / 2 * rowBytes);
+    rotateRight(rgba, n * kBytes, o * rowBytes, scratch.data());
     return;
   }
-  const size_t kept = static_cast<size_t>(width - o) * kBytes, wrapped = static_cast<size_t>(o) * kBytes;
-  for (int y = 0; y < height; y++) {
-    std::memcpy(rgba + y * rowBytes + wrapped, copy + y * rowBytes, kept);
-    std::memcpy(rgba + y * rowBytes, copy + y * rowBytes + kept, wrapped);
-  }
+  ensureSize(scratch, width / 2 * kBytes);
+  for (int y = 0; y < height; y++) rotateRight(rgba + y * rowBytes, rowBytes, o * kBytes, scratch.data());
 }

@@ -287,11 +287,13 @@ TEST(Effects, ScrollStepsItsOffsetAndMovesThePictureThere) {
       {"left after a wider clip: 999 is past the width", 640, 360, SCROLL_LEFT, 1000, 0},
       {"left from 0 wraps to the last column", 640, 360, SCROLL_LEFT, 0, 639},
       {"right wraps to 0", 640, 360, SCROLL_RIGHT, 639, 0},
+      {"right", 640, 360, SCROLL_RIGHT, 9, 10},
       {"up from 0 stands one row higher", 640, 360, SCROLL_UP, 0, 359},
       {"up", 640, 360, SCROLL_UP, 5, 4},
       {"up from past the height", 640, 360, SCROLL_UP, 1000, 0},
       {"down wraps to 0", 640, 360, SCROLL_DOWN, 359, 0},
       {"down", 16, 9, SCROLL_DOWN, 3, 4},
+      {"down to half the height", 16, 8, SCROLL_DOWN, 3, 4},
       {"one row", 5, 1, SCROLL_UP, 0, 0},
   };
   for (const Case& c : cases) {
