@@ -183,15 +183,16 @@ TEST(Effects, BandShiftRotatesEightRowBandsByAWalkOfEights) {
     expected.push_back(s);
   }
 
-  for (int height : {360, 363}) {
-    SCOPED_TRACE(height);
-    Frame f(640, height, tagged);
+  // 640 x 360, and a frame whose rows and bands do not come out even.
+  for (auto [width, height] : {std::pair{640, 360}, std::pair{643, 363}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    Frame f(width, height, tagged);
     std::vector<unsigned char> scratch;
     ofSeedRandom(seed);
-    glitchFrame(f.data(), 640, height, GLITCH_BAND_SHIFT, scratch);
+    glitchFrame(f.data(), width, height, GLITCH_BAND_SHIFT, scratch);
     std::set<int> seen;
     for (int band = 0; band < 45; band++) {
-      const int shift = columnOf(f.at(0, band * 8)) == 0 ? 0 : 640 - columnOf(f.at(0, band * 8));
+      const int shift = columnOf(f.at(0, band * 8)) == 0 ? 0 : width - columnOf(f.at(0, band * 8));
       EXPECT_EQ(shift, expected[band]) << "band " << band;
       seen.insert(shift);
       if (band > 0) {
@@ -200,9 +201,9 @@ TEST(Effects, BandShiftRotatesEightRowBandsByAWalkOfEights) {
             << "band " << band << ": " << prev << " then " << shift;
       }
       for (int y = band * 8; y < band * 8 + 8; y++)
-        for (int x = 0; x < 640; x++) {
+        for (int x = 0; x < width; x++) {
           const Px p = f.at(x, y);
-          ASSERT_EQ(columnOf(p), (x - shift + 640) % 640) << "(" << x << ", " << y << ")";
+          ASSERT_EQ(columnOf(p), (x - shift + width) % width) << "(" << x << ", " << y << ")";
           ASSERT_EQ(p.b, y & 0xFF);
           ASSERT_EQ(p.a, 255);
         }
@@ -210,7 +211,7 @@ TEST(Effects, BandShiftRotatesEightRowBandsByAWalkOfEights) {
     EXPECT_GT(seen.size(), 1u);
     // Rows below the last whole band stay as they were.
     for (int y = 360; y < height; y++)
-      for (int x = 0; x < 640; x++) ASSERT_EQ(f.at(x, y), tagged(x, y));
+      for (int x = 0; x < width; x++) ASSERT_EQ(f.at(x, y), tagged(x, y));
   }
 }
 
