@@ -27,6 +27,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// ThreadSanitizer makes each lock and wake-up that a message takes a hundred times
+// dearer: a frame rate measured under it says nothing of the program's.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+
 // Sees every message the MIDI kit hands to its listeners. Added after the application,
 // it is called with a message once the application has queued it for the main thread.
 class Arrivals : public ofxMidiListener {
@@ -259,7 +267,8 @@ struct FloodCount {
 // Ten seconds of 10,125 messages a second (27 each JACK period) while mixing seven
 // clips: notes of every kind of row on any channel, among note-offs, note-ons of velocity
 // 0, control changes, clock ticks and active sensing carrying the same numbers. The
-// frames run at the program's rate meanwhile and must keep it (within a wide margin).
+// frames run at the program's rate meanwhile and must keep it (within a wide margin;
+// not judged under ThreadSanitizer).
 // Every message the MIDI kit delivered must have acted, once and in order: the mix must
 // then hold the state those messages make. Between the sender and the kit, JACK loses
 // the messages of a period in which a client ran late (an xrun) or carries the period
@@ -333,7 +342,9 @@ TEST_F(MixMidi, AFloodOfMessagesKeepsTheFrameRateAndLosesNone) {
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   const int lateLosses = sender->xruns() - xruns;
   driver->frame(2);  // the last messages handed over, then drawn
-  EXPECT_GE(frames, 0.5 * 25 * seconds) << frames << " frames in " << seconds << " s";
+  if (!kUnderThreadSanitizer) {
+    EXPECT_GE(frames, 0.5 * 25 * seconds) << frames << " frames in " << seconds << " s";
+  }
 
   const std::vector<Bytes> seen = arrivals.since(base);
   RecordProperty("xruns", lateLosses);
