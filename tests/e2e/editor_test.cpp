@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clips.h"
+#include "eventually.h"
 #include "process.h"
 #include "program_run.h"
 #include "screenshot.h"
@@ -25,7 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kWait = 20s;
 constexpr uint32_t kPink = 0xFE00C3, kBlue = 0x59B1FF, kPanel = 0x303030;
 const std::string kFile = "data/userdata/playlists.xml";
 
@@ -53,7 +53,7 @@ protected:
     ProcessOptions layout;
     layout.argv = {"setxkbmap", "-display", xvfb.display(), "fr"};
     ChildProcess setxkbmap(layout);
-    const auto status = setxkbmap.waitExit(kWait);
+    const auto status = setxkbmap.waitExit(kPatience);
     ASSERT_TRUE(status && status->exitedWith(0)) << setxkbmap.err();
     program.start(xvfb.display());
   }
@@ -64,7 +64,7 @@ protected:
 
   // Polls screenshots until one satisfies `shows`.
   ::testing::AssertionResult waitForScreen(const std::function<bool(const Screenshot&)>& shows, const char* what) {
-    const auto deadline = Clock::now() + kWait;
+    const auto deadline = Clock::now() + kPatience;
     for (;;) {
       if (shows(screen())) return ::testing::AssertionSuccess();
       if (!app().running()) return ::testing::AssertionFailure() << "the program ended; stderr:\n" << app().err();
@@ -72,7 +72,7 @@ protected:
     }
   }
   ::testing::AssertionResult waitForFile(const std::string& content) {
-    const auto deadline = Clock::now() + kWait;
+    const auto deadline = Clock::now() + kPatience;
     std::string seen;
     while (Clock::now() < deadline) {
       if (fs::exists(program.folder().file(kFile)) && (seen = program.folder().read(kFile)) == content)
@@ -110,7 +110,7 @@ TEST_F(EditorTest, DragsRenamesAndPreviewsThenLeavingWritesTheFile) {
   ASSERT_TRUE(waitForScreen([](const Screenshot& s) { return s.rgb(slotX(0) + 45, slotY(1) + 30) == 0; },
                             "the clip in its slot"));
   EXPECT_TRUE(app().waitForOut(
-      [](const std::string& out) { return out.find("add track:  1 0 videos/good.mp4\n") != std::string::npos; }, kWait));
+      [](const std::string& out) { return out.find("add track:  1 0 videos/good.mp4\n") != std::string::npos; }, kPatience));
 
   // A 1920 x 1080 clip brings up the red bar above the panel, and changes nothing.
   xdo.drag({{kExplorerX, explorerRowY(0)}, {600, 300}, {slotX(1) + 30, slotY(1) + 20}});
@@ -167,7 +167,7 @@ TEST_F(EditorTest, DragsRenamesAndPreviewsThenLeavingWritesTheFile) {
                           "\t\t<track>videos/good.mp4</track>\n\t</playlist>\n</all>\n"));
   ASSERT_TRUE(waitForScreen([](const Screenshot& s) { return s.rgb(303 + 228 + 52, 308 + 90) == kBlue; },
                             "the home menu"));
-  const ExitStatus status = app().stop(kWait);
+  const ExitStatus status = app().stop(kPatience);
   EXPECT_TRUE(status.exitedWith(0)) << status.describe();
   EXPECT_EQ(app().err(), "");
 }
@@ -184,7 +184,7 @@ TEST_F(EditorTest, ATerminationSignalOnTheEditorSavesItsEdits) {
   xdo.key("Return");
   ASSERT_TRUE(waitForScreen([](const Screenshot& s) { return s.rgb(400, 340) == kPanel; }, "the editor closed"));
 
-  const ExitStatus status = app().stop(kWait);
+  const ExitStatus status = app().stop(kPatience);
   EXPECT_TRUE(status.exitedWith(0)) << status.describe();
   EXPECT_EQ(program.folder().read(kFile),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<all>\n"

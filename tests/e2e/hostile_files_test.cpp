@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "eventually.h"
 #include "process.h"
 #include "program_run.h"
 #include "screenshot.h"
@@ -27,7 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kWait = 20s;
 
 // Below the labels of the home menu's first two boxes (MIX pink, EDIT blue), at the
 // window's origin: only the home menu shows these there.
@@ -55,7 +55,7 @@ protected:
     prepare(userdata);
     program.start(xvfb.display());
     ChildProcess& app = program.process();
-    const auto deadline = Clock::now() + kWait;
+    const auto deadline = Clock::now() + kPatience;
     for (;;) {
       if (!app.running()) {
         ADD_FAILURE() << "the program ended; stdout:\n" << app.out() << "\nstderr:\n" << app.err();
@@ -70,7 +70,7 @@ protected:
         return app.out();
       }
     }
-    const ExitStatus status = app.stop(kWait);
+    const ExitStatus status = app.stop(kPatience);
     EXPECT_TRUE(status.exitedWith(0)) << status.describe();
     EXPECT_EQ(app.err(), "");
     check(userdata);

@@ -26,7 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kWait = 20s;
 constexpr uint32_t kPink = 0xFE00C3, kBlack = 0x000000, kWhite = 0xFFFFFF;
 // A row of the home menu's MIX box where only its fill shows.
 constexpr int kMixBoxX = 303 + 114 + 52, kMixBoxY = 308 + 90;
@@ -65,7 +64,7 @@ protected:
   void start(const std::string& playlists) {
     program.folder().write("data/userdata/playlists.xml", playlists);
     program.start(xvfb.display());
-    const auto deadline = Clock::now() + kWait;
+    const auto deadline = Clock::now() + kPatience;
     std::vector<std::string> ids;
     while ((ids = xdo.visibleWindows("^Corvanel$")).empty()) {
       ASSERT_TRUE(app().running()) << "stderr:\n" << app().err();
@@ -97,7 +96,7 @@ protected:
   ::testing::AssertionResult waitFor(const std::string& what,
                                      const std::function<bool(const Screenshot&, const WindowGeometry&)>& shows,
                                      int probeX = 640, int probeY = 100) {
-    const auto deadline = Clock::now() + kWait;
+    const auto deadline = Clock::now() + kPatience;
     for (;;) {
       const Screenshot s = Screenshot::take(xvfb.display(), scratch.file("screen.xwd"));
       if (shows(s, window)) return ::testing::AssertionSuccess();
@@ -118,7 +117,7 @@ protected:
         what, [&](const Screenshot& s, const WindowGeometry& w) { return s.rgb(w.x + x, w.y + y) == want; }, x, y);
   }
   void endsCleanly() {
-    const ExitStatus status = app().stop(kWait);
+    const ExitStatus status = app().stop(kPatience);
     EXPECT_TRUE(status.exitedWith(0)) << status.describe();
     EXPECT_EQ(app().err(), "");
   }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "eventually.h"
 #include "process.h"
 #include "program_run.h"
 #include "screenshot.h"
@@ -22,7 +23,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // Every wait is bounded by this and polls; none of them measures time.
-constexpr auto kWait = 20s;
 
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 720;
@@ -95,7 +95,7 @@ RgbaImage loadInterfaceImage(const std::string& name, int width, int height) {
   options.argv = {"ffmpeg", "-v", "error", "-i", std::string(CORVANEL_SOURCE_DIR) + "/data/ui/" + name,
                   "-f", "rawvideo", "-pix_fmt", "rgba", "-"};
   ChildProcess ffmpeg(options);
-  const auto status = ffmpeg.waitExit(kWait);
+  const auto status = ffmpeg.waitExit(kPatience);
   if (!status || !status->exitedWith(0) || ffmpeg.out().size() != size_t(width) * height * 4)
     throw std::runtime_error("ui/" + name + " is not a readable " + std::to_string(width) + " x " +
                              std::to_string(height) + " image: " + ffmpeg.err());
@@ -175,7 +175,7 @@ protected:
   // when the wait runs out or the program ends.
   ::testing::AssertionResult waitForScreen(
       const std::function<::testing::AssertionResult(const WindowShot&)>& shows) {
-    const auto deadline = Clock::now() + kWait;
+    const auto deadline = Clock::now() + kPatience;
     for (;;) {
       const auto result = shows(screen());
       if (result) return result;
@@ -189,7 +189,7 @@ protected:
   void reachHomeMenu() {
     const std::string kMidiCheck = "checking midi ports...\n";
     ASSERT_TRUE(app().waitForOut(
-        [&](const std::string& out) { return out.find(kMidiCheck) != std::string::npos; }, kWait))
+        [&](const std::string& out) { return out.find(kMidiCheck) != std::string::npos; }, kPatience))
         << "stdout:\n" << app().out() << "\nstderr:\n" << app().err();
     const std::string kLines =
         "\nCorvanel 1.4 - RPI\n\n"
@@ -206,7 +206,7 @@ protected:
     ASSERT_NO_FATAL_FAILURE(findWindow());
 
     const RgbaImage introLogo = loadInterfaceImage("logo-Wendrivo.png", 320, 240);
-    const auto deadline = Clock::now() + kWait;
+    const auto deadline = Clock::now() + kPatience;
     for (;;) {
       const WindowShot w = screen();
       const auto intro = introFrame(w, introLogo);
@@ -223,7 +223,7 @@ protected:
   // The window is centred on a screen of its own size, so it should sit at (0, 0);
   // every coordinate goes through its real position anyway.
   void findWindow() {
-    const auto deadline = Clock::now() + kWait;
+    const auto deadline = Clock::now() + kPatience;
     std::vector<std::string> ids;
     while ((ids = xdo.visibleWindows("^Corvanel$")).empty()) {
       ASSERT_TRUE(app().running()) << "stderr:\n" << app().err();
@@ -237,7 +237,7 @@ protected:
   }
 
   void expectQuitsCleanly() {
-    const auto status = app().waitExit(kWait);
+    const auto status = app().waitExit(kPatience);
     ASSERT_TRUE(status) << "the program still runs";
     EXPECT_TRUE(status->exitedWith(0)) << status->describe();
     EXPECT_EQ(app().err(), "");
@@ -287,7 +287,7 @@ TEST_F(StartupTest, AClickOnQuitEndsTheProgram) {
 
 TEST_F(StartupTest, ATerminationSignalEndsTheProgramNormally) {
   ASSERT_NO_FATAL_FAILURE(reachHomeMenu());
-  const ExitStatus status = app().stop(kWait);
+  const ExitStatus status = app().stop(kPatience);
   EXPECT_TRUE(status.exitedWith(0)) << status.describe();
   EXPECT_EQ(app().err(), "");
 }
@@ -314,7 +314,7 @@ TEST_F(StartupTest, ATerminationSignalOnTheSettingsScreenSavesItsEdits) {
     return ::testing::AssertionFailure() << "no frame rate shown";
   }));
 
-  const ExitStatus status = app().stop(kWait);
+  const ExitStatus status = app().stop(kPatience);
   EXPECT_TRUE(status.exitedWith(0)) << status.describe();
   const std::string saved = program.folder().read("data/userdata/settings.xml");
   EXPECT_NE(saved.find("<fps>1</fps>"), std::string::npos) << saved;

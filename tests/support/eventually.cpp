@@ -1,5 +1,12 @@
 #include "eventually.h"
+#include <cstdlib>
 #include <thread>
+
+const std::chrono::milliseconds kPatience = [] {
+  const char* factor = std::getenv("CORVANEL_TEST_PATIENCE");
+  const int times = factor ? std::atoi(factor) : 1;
+  return std::chrono::milliseconds(30000) * (times > 1 ? times : 1);
+}();
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
