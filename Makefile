@@ -23,7 +23,7 @@ test:
 	JOBS=$(JOBS) bash scripts/run-tests
 
 test-arm64:
-	bash scripts/arm64-check
+	JOBS=$(JOBS) bash scripts/arm64-check
 
 bench:
 	bash scripts/install-deps --tests

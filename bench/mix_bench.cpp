@@ -130,6 +130,7 @@ struct MixedClips {
     driver->frame();
     mix = app->mix;
     mix->keyPressed(OF_KEY_RETURN);
+    driver->frame();  // the clips open, so that the switch below plays layer 1's clip
     mix->keyPressed(OF_KEY_UP);
     mix->keyPressed(OF_KEY_RIGHT);
     mix->setBlendMode(BLEND_SCREEN);

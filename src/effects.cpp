@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define WIDE_PIXEL_LOOPS 1
+#endif
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a pixel is read as one little-endian word");
 
@@ -92,6 +96,143 @@ Pixels4 grayOfSum(Pixels4 sum) {
 // signed: x86-64's baseline has no unsigned one, and sums fit either way.
 Pixels4 above(Pixels4 sum, int bound) { return lanes((Mask4)sum > bound) >> 8; }
 
+#if defined(WIDE_PIXEL_LOOPS)
+// Eight pixels at a time for processors with AVX2, chosen at run time since the build
+// targets the baseline. Besides twice the width, AVX2 has a byte multiply-add, which
+// sums R, G and B in two steps, and a byte shuffle, which spreads a level over R, G and
+// B in one. The results are those of the loops above, byte for byte.
+#define WIDE __attribute__((target("avx2")))
+
+bool processorHasWideLoops() {
+  __builtin_cpu_init();  // may run before the constructors that would have done it
+  return __builtin_cpu_supports("avx2");
+}
+bool wideLoops = processorHasWideLoops();
+
+WIDE __m256i loadWide(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+WIDE void storeWide(unsigned char* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// As eachPixel, eight pixels at a time.
+template <class Op>
+WIDE void eachPixelWide(unsigned char* rgba, size_t n, Op op) {
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    unsigned char* p = rgba + i * kBytes;
+    const __m256i a = op(loadWide(p)), b = op(loadWide(p + 32)), c = op(loadWide(p + 64)), d = op(loadWide(p + 96));
+    storeWide(p, a);
+    storeWide(p + 32, b);
+    storeWide(p + 64, c);
+    storeWide(p + 96, d);
+  }
+  for (; i + 8 <= n; i += 8) storeWide(rgba + i * kBytes, op(loadWide(rgba + i * kBytes)));
+  if (i == n) return;
+  unsigned char tail[sizeof(__m256i)] = {};
+  const size_t bytes = (n - i) * kBytes;
+  std::memcpy(tail, rgba + i * kBytes, bytes);
+  storeWide(tail, op(loadWide(tail)));
+  std::memcpy(rgba + i * kBytes, tail, bytes);
+}
+
+WIDE __m256i alphaOf(__m256i v) { return _mm256_and_si256(v, _mm256_set1_epi32(static_cast<int>(kAlpha))); }
+
+// R + G + B of each pixel: the bytes weighted 1, 1, 1, 0 and added in pairs (R + G, B),
+// then the pairs added.
+WIDE __m256i sumRGBWide(__m256i v) {
+  return _mm256_madd_epi16(_mm256_maddubs_epi16(v, _mm256_set1_epi32(0x00010101)), _mm256_set1_epi16(1));
+}
+
+// Byte 0 of each pixel copied into its bytes whose byte in `pattern` is 0, the bytes
+// whose byte there is 0x80 cleared.
+WIDE __m256i spreadLow(__m256i v, uint32_t pattern) {
+  // Pixel k's bytes start at 4 k in its 128-bit half, where the shuffle picks.
+  const __m256i firstByte =
+      _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808, 0x0C0C0C0C);
+  return _mm256_shuffle_epi8(v, _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(pattern)), firstByte));
+}
+
+struct GrayWide {
+  WIDE __m256i operator()(__m256i v) const {
+    // sum / 3 as in grayOfSum, the sum in the low half of each lane, the high half 0.
+    const __m256i level = _mm256_mulhi_epu16(sumRGBWide(v), _mm256_set1_epi32(21846));
+    return _mm256_or_si256(alphaOf(v), spreadLow(level, 0x80000000u));
+  }
+};
+
+struct YellowWide {
+  WIDE __m256i operator()(__m256i v) const {
+    const __m256i mean = _mm256_srli_epi16(_mm256_maddubs_epi16(v, _mm256_set1_epi32(0x0101)), 1);
+    return _mm256_or_si256(alphaOf(v), spreadLow(mean, 0x80800000u));
+  }
+};
+
+// All ones in R, G and B where the sum is above the bound.
+WIDE __m256i aboveWide(__m256i sum, int bound) {
+  return _mm256_srli_epi32(_mm256_cmpgt_epi32(sum, _mm256_set1_epi32(bound)), 8);
+}
+
+struct TwoLevelsWide {
+  WIDE __m256i operator()(__m256i v) const { return _mm256_or_si256(alphaOf(v), aboveWide(sumRGBWide(v), 386)); }
+};
+
+// mirrorColumns' groups of eight; gives the count of columns done.
+WIDE int mirrorColumnsWide(unsigned char* row, int dst0, int srcLast, int count) {
+  const __m256i backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i colour = _mm256_set1_epi32(static_cast<int>(kColour));
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i src = _mm256_permutevar8x32_epi32(loadWide(row + (srcLast - k - 7) * kBytes), backwards);
+    unsigned char* dst = row + (dst0 + k) * kBytes;
+    storeWide(dst, _mm256_blendv_epi8(loadWide(dst), src, colour));
+  }
+  return k;
+}
+
+struct ThreeLevelsWide {
+  WIDE __m256i operator()(__m256i v) const {
+    const __m256i sum = sumRGBWide(v);
+    const __m256i half = _mm256_and_si256(aboveWide(sum, 257), _mm256_set1_epi32(0x808080));
+    return _mm256_or_si256(_mm256_or_si256(alphaOf(v), aboveWide(sum, 512)), half);
+  }
+};
+#endif
+
+// Gray, yellow and the two thresholds on every one of the n pixels at rgba.
+void grayPixels(unsigned char* rgba, size_t n) {
+#if defined(WIDE_PIXEL_LOOPS)
+  if (wideLoops) return eachPixelWide(rgba, n, GrayWide{});
+#endif
+  eachPixel(rgba, n, [](Pixels4 v) { return (v & kAlpha) | grayOfSum(sumRGB(v)); });
+}
+
+void yellowPixels(unsigned char* rgba, size_t n) {
+#if defined(WIDE_PIXEL_LOOPS)
+  if (wideLoops) return eachPixelWide(rgba, n, YellowWide{});
+#endif
+  eachPixel(rgba, n, [](Pixels4 v) {
+    const Pixels4 m = (red(v) + green(v)) >> 1;
+    return (v & kAlpha) | m | (m << 8);
+  });
+}
+
+void twoLevelPixels(unsigned char* rgba, size_t n) {
+#if defined(WIDE_PIXEL_LOOPS)
+  if (wideLoops) return eachPixelWide(rgba, n, TwoLevelsWide{});
+#endif
+  eachPixel(rgba, n, [](Pixels4 v) { return (v & kAlpha) | above(sumRGB(v), 386); });
+}
+
+// The mean (sum / 3) is above 170 exactly when the sum is above 512, above 85 exactly
+// when the sum is above 257; 128 in R, G and B is a subset of 255's bits.
+void threeLevelPixels(unsigned char* rgba, size_t n) {
+#if defined(WIDE_PIXEL_LOOPS)
+  if (wideLoops) return eachPixelWide(rgba, n, ThreeLevelsWide{});
+#endif
+  eachPixel(rgba, n, [](Pixels4 v) {
+    const Pixels4 sum = sumRGB(v);
+    return (v & kAlpha) | above(sum, 512) | (above(sum, 257) & 0x808080u);
+  });
+}
+
 // The n pixels at src copied to dst (not overlapping) with alpha 255.
 void withAlphaSet(unsigned char* dst, const unsigned char* src, size_t n) {
   size_t i = 0;
@@ -120,12 +261,31 @@ Pixels4 reversed(Pixels4 pixels) {
 // two ranges do not overlap. Alpha stays.
 void mirrorColumns(unsigned char* row, int dst0, int srcLast, int count) {
   int k = 0;
+#if defined(WIDE_PIXEL_LOOPS)
+  if (wideLoops) k = mirrorColumnsWide(row, dst0, srcLast, count);
+#endif
   for (; k + 4 <= count; k += 4) {
     const Pixels4 src = reversed(load4(row + (srcLast - k - 3) * kBytes));
     unsigned char* dst = row + (dst0 + k) * kBytes;
     store4(dst, (load4(dst) & kAlpha) | (src & kColour));
   }
   for (; k < count; k++) std::memcpy(row + (dst0 + k) * kBytes, row + (srcLast - k) * kBytes, 3);
+}
+
+// The size bytes at p rotated right by `by` (less than size): the last `by` bytes come
+// first. spare holds the smaller of the two parts, at most size / 2 bytes.
+void rotateRight(unsigned char* p, size_t size, size_t by, unsigned char* spare) {
+  if (by == 0) return;
+  const size_t kept = size - by;
+  if (by <= kept) {
+    std::memcpy(spare, p + kept, by);
+    std::memmove(p + by, p, kept);
+    std::memcpy(p, spare, by);
+  } else {
+    std::memcpy(spare, p, kept);
+    std::memmove(p, p + kept, by);
+    std::memcpy(p + by, spare, kept);
+  }
 }
 
 // r(n): the next draw of rand() reduced modulo n.
@@ -183,6 +343,16 @@ void grayBands(unsigned char* rgba, int width, int height) {
 
 }  // namespace
 
+bool useWidePixelLoops(bool allowed) {
+#if defined(WIDE_PIXEL_LOOPS)
+  wideLoops = allowed && processorHasWideLoops();
+  return wideLoops;
+#else
+  (void)allowed;
+  return false;
+#endif
+}
+
 void invertFrame(unsigned char* rgba, int width, int height) {
   eachPixel(rgba, pixelCount(width, height), [](Pixels4 v) { return v ^ kColour; });
 }
@@ -190,17 +360,10 @@ void invertFrame(unsigned char* rgba, int width, int height) {
 void colorizeFrame(unsigned char* rgba, int width, int height, int preset) {
   const size_t n = pixelCount(width, height);
   switch (preset) {
-    case COLORIZE_GRAY:
-      eachPixel(rgba, n, [](Pixels4 v) { return (v & kAlpha) | grayOfSum(sumRGB(v)); });
-      break;
+    case COLORIZE_GRAY: grayPixels(rgba, n); break;
     case COLORIZE_RED: eachPixel(rgba, n, [](Pixels4 v) { return v & 0xFF0000FFu; }); break;
     case COLORIZE_GREEN: eachPixel(rgba, n, [](Pixels4 v) { return v & 0xFF00FF00u; }); break;
-    case COLORIZE_YELLOW:
-      eachPixel(rgba, n, [](Pixels4 v) {
-        const Pixels4 m = (red(v) + green(v)) >> 1;
-        return (v & kAlpha) | m | (m << 8);
-      });
-      break;
+    case COLORIZE_YELLOW: yellowPixels(rgba, n); break;
     default: break;
   }
 }
@@ -208,17 +371,8 @@ void colorizeFrame(unsigned char* rgba, int width, int height, int preset) {
 void thresholdFrame(unsigned char* rgba, int width, int height, int preset) {
   const size_t n = pixelCount(width, height);
   switch (preset) {
-    case THRESHOLD_TWO_LEVELS:
-      eachPixel(rgba, n, [](Pixels4 v) { return (v & kAlpha) | above(sumRGB(v), 386); });
-      break;
-    case THRESHOLD_THREE_LEVELS:
-      // The mean (sum / 3) is above 170 exactly when the sum is above 512, above 85
-      // exactly when the sum is above 257; 128 in R, G and B is a subset of 255's bits.
-      eachPixel(rgba, n, [](Pixels4 v) {
-        const Pixels4 sum = sumRGB(v);
-        return (v & kAlpha) | above(sum, 512) | (above(sum, 257) & 0x808080u);
-      });
-      break;
+    case THRESHOLD_TWO_LEVELS: twoLevelPixels(rgba, n); break;
+    case THRESHOLD_THREE_LEVELS: threeLevelPixels(rgba, n); break;
     default: break;
   }
 }
@@ -282,18 +436,13 @@ void scrollFrame(unsigned char* rgba, int width, int height, int preset, int& of
   }
   offset = o;
 
-  ensureSize(scratch, n * kBytes);
-  std::memcpy(scratch.data(), rgba, n * kBytes);
-  const unsigned char* copy = scratch.data();
+  // Rows (or each row's pixels) rotated in place, through a copy of the smaller part.
   const size_t rowBytes = static_cast<size_t>(width) * kBytes;
   if (preset == SCROLL_UP || preset == SCROLL_DOWN) {
-    std::memcpy(rgba + o * rowBytes, copy, (height - o) * rowBytes);
-    std::memcpy(rgba, copy + (height - o) * rowBytes, o * rowBytes);
+    ensureSize(scratch, height / 2 * rowBytes);
+    rotateRight(rgba, n * kBytes, o * rowBytes, scratch.data());
     return;
   }
-  const size_t kept = static_cast<size_t>(width - o) * kBytes, wrapped = static_cast<size_t>(o) * kBytes;
-  for (int y = 0; y < height; y++) {
-    std::memcpy(rgba + y * rowBytes + wrapped, copy + y * rowBytes, kept);
-    std::memcpy(rgba + y * rowBytes, copy + y * rowBytes + kept, wrapped);
-  }
+  ensureSize(scratch, width / 2 * kBytes);
+  for (int y = 0; y < height; y++) rotateRight(rgba + y * rowBytes, rowBytes, o * kBytes, scratch.data());
 }

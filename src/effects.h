@@ -35,6 +35,11 @@
 #define THRESHOLD_TWO_LEVELS 0
 #define THRESHOLD_THREE_LEVELS 1
 
+// Whether the per-pixel loops use the processor's wider instructions (AVX2 on x86-64)
+// where it has them, as they do from the start: the results are the same either way.
+// Returns whether they now do. Tests run the loops both ways.
+bool useWidePixelLoops(bool allowed);
+
 // The label the overlay shows for each effect index.
 extern const char* const effectLabels[EFFECT_COUNT];
 

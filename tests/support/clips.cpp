@@ -15,9 +15,9 @@ constexpr int kTolerance = 10;
 
 // Runs ffmpeg with these arguments (after its quiet, non-interactive options) and waits
 // for it; what it printed is part of the error when it fails.
-void runFfmpeg(const std::vector<std::string>& arguments) {
+void runFfmpeg(const std::vector<std::string>& arguments, const std::string& program = "ffmpeg") {
   ProcessOptions options;
-  options.argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+  options.argv = {program, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
   options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
   ChildProcess ffmpeg(options);
   const std::optional<ExitStatus> status = ffmpeg.waitExit(std::chrono::minutes(2));
@@ -90,8 +90,12 @@ std::string TestClips::make(const std::string& name, const std::vector<std::stri
 
 std::vector<unsigned char> TestClips::ffmpegRgba(const std::string& clip, int frames) const {
   const std::string raw = clip + ".rgba";
+  // The reference is the FFmpeg of the machine the player runs on: its colour
+  // conversions differ from one processor's code to another's.
+  const char* reference = std::getenv("CORVANEL_REFERENCE_FFMPEG");
   runFfmpeg({"-i", clip, "-frames:v", std::to_string(frames), "-sws_flags", "bilinear", "-pix_fmt", "rgba", "-f",
-             "rawvideo", raw});
+             "rawvideo", raw},
+            reference && *reference ? reference : "ffmpeg");
   std::ifstream in(raw, std::ios::binary);
   return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

@@ -44,6 +44,17 @@ struct Frame {
 Px tagged(int x, int y) { return {x & 0xFF, x >> 8, y & 0xFF, 7}; }
 int columnOf(const Px& p) { return p.r | (p.g << 8); }
 
+// Runs check with the per-pixel loops on the baseline instructions, then on the wider
+// ones where this processor has them, which are left on as the program starts with them.
+void withEachLoopWidth(const std::function<void()>& check) {
+  for (bool wide : {false, true}) {
+    if (useWidePixelLoops(wide) != wide) continue;
+    SCOPED_TRACE(wide ? "wide loops" : "baseline loops");
+    check();
+  }
+  useWidePixelLoops(true);
+}
+
 }  // namespace
 
 TEST(Effects, PerPixelPresetsFollowTheirArithmetic) {
@@ -75,18 +86,20 @@ TEST(Effects, PerPixelPresetsFollowTheirArithmetic) {
       {"three levels, mean 171", threshold(THRESHOLD_THREE_LEVELS), {171, 171, 171, 5}, {255, 255, 255, 5}},
       {"three levels, black", threshold(THRESHOLD_THREE_LEVELS), {0, 0, 0, 255}, {0, 0, 0, 255}},
   };
-  // Each case alone in frames of 1 to 9 pixels (whole groups of four and the rest), and
-  // beside a different pixel so that neighbours cannot leak into each other.
-  for (const Case& c : cases) {
-    for (int width = 1; width <= 9; width++) {
-      SCOPED_TRACE(testing::Message() << c.what << " " << c.in << ", width " << width);
-      Frame f(width, 1, [&](int x, int) { return x % 2 ? Px{1, 2, 3, 4} : c.in; });
-      Frame single(1, 1, [](int, int) { return Px{1, 2, 3, 4}; });
-      c.apply(single);
-      c.apply(f);
-      for (int x = 0; x < width; x++) EXPECT_EQ(f.at(x, 0), x % 2 ? single.at(0, 0) : c.out) << "x " << x;
+  // Each case in frames of 1 to 41 pixels (whole groups of four, eight and thirty-two,
+  // and the rest), beside a different pixel so that neighbours cannot leak into each other.
+  withEachLoopWidth([&] {
+    for (const Case& c : cases) {
+      for (int width = 1; width <= 41; width++) {
+        SCOPED_TRACE(testing::Message() << c.what << " " << c.in << ", width " << width);
+        Frame f(width, 1, [&](int x, int) { return x % 2 ? Px{1, 2, 3, 4} : c.in; });
+        Frame single(1, 1, [](int, int) { return Px{1, 2, 3, 4}; });
+        c.apply(single);
+        c.apply(f);
+        for (int x = 0; x < width; x++) ASSERT_EQ(f.at(x, 0), x % 2 ? single.at(0, 0) : c.out) << "x " << x;
+      }
     }
-  }
+  });
 }
 
 TEST(Effects, GrayAndThresholdsHoldForEverySum) {
@@ -94,16 +107,18 @@ TEST(Effects, GrayAndThresholdsHoldForEverySum) {
   auto pixelOfSum = [](int x, int) {
     return Px{std::min(255, x), std::max(0, std::min(255, x - 255)), std::max(0, x - 510), 255};
   };
-  Frame gray(766, 1, pixelOfSum), two(766, 1, pixelOfSum), three(766, 1, pixelOfSum);
-  colorizeFrame(gray.data(), 766, 1, COLORIZE_GRAY);
-  thresholdFrame(two.data(), 766, 1, THRESHOLD_TWO_LEVELS);
-  thresholdFrame(three.data(), 766, 1, THRESHOLD_THREE_LEVELS);
-  for (int sum = 0; sum <= 765; sum++) {
-    const int mean = sum / 3, level = mean > 170 ? 255 : mean > 85 ? 128 : 0, binary = sum > 386 ? 255 : 0;
-    ASSERT_EQ(gray.at(sum, 0), (Px{mean, mean, mean, 255})) << sum;
-    ASSERT_EQ(two.at(sum, 0), (Px{binary, binary, binary, 255})) << sum;
-    ASSERT_EQ(three.at(sum, 0), (Px{level, level, level, 255})) << sum;
-  }
+  withEachLoopWidth([&] {
+    Frame gray(766, 1, pixelOfSum), two(766, 1, pixelOfSum), three(766, 1, pixelOfSum);
+    colorizeFrame(gray.data(), 766, 1, COLORIZE_GRAY);
+    thresholdFrame(two.data(), 766, 1, THRESHOLD_TWO_LEVELS);
+    thresholdFrame(three.data(), 766, 1, THRESHOLD_THREE_LEVELS);
+    for (int sum = 0; sum <= 765; sum++) {
+      const int mean = sum / 3, level = mean > 170 ? 255 : mean > 85 ? 128 : 0, binary = sum > 386 ? 255 : 0;
+      ASSERT_EQ(gray.at(sum, 0), (Px{mean, mean, mean, 255})) << sum;
+      ASSERT_EQ(two.at(sum, 0), (Px{binary, binary, binary, 255})) << sum;
+      ASSERT_EQ(three.at(sum, 0), (Px{level, level, level, 255})) << sum;
+    }
+  });
 }
 
 TEST(Effects, MirrorReplacesOneHalfByTheOtherReversed) {
@@ -114,31 +129,34 @@ TEST(Effects, MirrorReplacesOneHalfByTheOtherReversed) {
       {640, 360, MIRROR_TOP_DOWN},   {11, 5, MIRROR_LEFT_RIGHT},    {11, 5, MIRROR_RIGHT_LEFT},
       {11, 5, MIRROR_BOTTOM_UP},     {11, 5, MIRROR_TOP_DOWN},      {1, 1, MIRROR_LEFT_RIGHT},
       {2, 1, MIRROR_RIGHT_LEFT},     {1, 2, MIRROR_TOP_DOWN},       {9, 3, MIRROR_RIGHT_LEFT},
+      {29, 2, MIRROR_LEFT_RIGHT},    {29, 2, MIRROR_RIGHT_LEFT},    {38, 1, MIRROR_RIGHT_LEFT},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " preset " << c.preset);
-    const int hw = c.width / 2, hh = c.height / 2;
-    // A distinct alpha per pixel, to see that column mirrors keep it and row mirrors carry it.
-    auto paint = [](int x, int y) { return Px{x & 0xFF, x >> 8, y & 0xFF, (x * 7 + y * 3) & 0xFF}; };
-    Frame f(c.width, c.height, paint);
-    mirrorFrame(f.data(), c.width, c.height, c.preset);
-    for (int y = 0; y < c.height; y++)
-      for (int x = 0; x < c.width; x++) {
-        Px want = paint(x, y);
-        // Pixel hw + k takes pixel hw - 1 - k and pixel k takes pixel W - 1 - k (colour
-        // only), for k < hw; rows i < hh take row H - 1 - i, rows j >= hh row H - 1 - j.
-        int from = -1;
-        if (c.preset == MIRROR_LEFT_RIGHT && x >= hw && x < 2 * hw) from = 2 * hw - 1 - x;
-        if (c.preset == MIRROR_RIGHT_LEFT && x < hw) from = c.width - 1 - x;
-        if (from >= 0) {
-          const Px source = paint(from, y);
-          want = {source.r, source.g, source.b, want.a};
+  withEachLoopWidth([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " preset " << c.preset);
+      const int hw = c.width / 2, hh = c.height / 2;
+      // A distinct alpha per pixel, to see that column mirrors keep it and row mirrors carry it.
+      auto paint = [](int x, int y) { return Px{x & 0xFF, x >> 8, y & 0xFF, (x * 7 + y * 3) & 0xFF}; };
+      Frame f(c.width, c.height, paint);
+      mirrorFrame(f.data(), c.width, c.height, c.preset);
+      for (int y = 0; y < c.height; y++)
+        for (int x = 0; x < c.width; x++) {
+          Px want = paint(x, y);
+          // Pixel hw + k takes pixel hw - 1 - k and pixel k takes pixel W - 1 - k (colour
+          // only), for k < hw; rows i < hh take row H - 1 - i, rows j >= hh row H - 1 - j.
+          int from = -1;
+          if (c.preset == MIRROR_LEFT_RIGHT && x >= hw && x < 2 * hw) from = 2 * hw - 1 - x;
+          if (c.preset == MIRROR_RIGHT_LEFT && x < hw) from = c.width - 1 - x;
+          if (from >= 0) {
+            const Px source = paint(from, y);
+            want = {source.r, source.g, source.b, want.a};
+          }
+          if ((c.preset == MIRROR_BOTTOM_UP && y < hh) || (c.preset == MIRROR_TOP_DOWN && y >= hh))
+            want = paint(x, c.height - 1 - y);
+          ASSERT_EQ(f.at(x, y), want) << "(" << x << ", " << y << ")";
         }
-        if ((c.preset == MIRROR_BOTTOM_UP && y < hh) || (c.preset == MIRROR_TOP_DOWN && y >= hh))
-          want = paint(x, c.height - 1 - y);
-        ASSERT_EQ(f.at(x, y), want) << "(" << x << ", " << y << ")";
-      }
-  }
+    }
+  });
   // On a 640 x 360 clip the replaced ranges are columns 320..639 / 0..319 and rows
   // 0..179 / 180..359: spot the edges.
   Frame f(640, 360, tagged);
@@ -165,15 +183,16 @@ TEST(Effects, BandShiftRotatesEightRowBandsByAWalkOfEights) {
     expected.push_back(s);
   }
 
-  for (int height : {360, 363}) {
-    SCOPED_TRACE(height);
-    Frame f(640, height, tagged);
+  // 640 x 360, and a frame whose rows and bands do not come out even.
+  for (auto [width, height] : {std::pair{640, 360}, std::pair{643, 363}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    Frame f(width, height, tagged);
     std::vector<unsigned char> scratch;
     ofSeedRandom(seed);
-    glitchFrame(f.data(), 640, height, GLITCH_BAND_SHIFT, scratch);
+    glitchFrame(f.data(), width, height, GLITCH_BAND_SHIFT, scratch);
     std::set<int> seen;
     for (int band = 0; band < 45; band++) {
-      const int shift = columnOf(f.at(0, band * 8)) == 0 ? 0 : 640 - columnOf(f.at(0, band * 8));
+      const int shift = columnOf(f.at(0, band * 8)) == 0 ? 0 : width - columnOf(f.at(0, band * 8));
       EXPECT_EQ(shift, expected[band]) << "band " << band;
       seen.insert(shift);
       if (band > 0) {
@@ -182,9 +201,9 @@ TEST(Effects, BandShiftRotatesEightRowBandsByAWalkOfEights) {
             << "band " << band << ": " << prev << " then " << shift;
       }
       for (int y = band * 8; y < band * 8 + 8; y++)
-        for (int x = 0; x < 640; x++) {
+        for (int x = 0; x < width; x++) {
           const Px p = f.at(x, y);
-          ASSERT_EQ(columnOf(p), (x - shift + 640) % 640) << "(" << x << ", " << y << ")";
+          ASSERT_EQ(columnOf(p), (x - shift + width) % width) << "(" << x << ", " << y << ")";
           ASSERT_EQ(p.b, y & 0xFF);
           ASSERT_EQ(p.a, 255);
         }
@@ -192,7 +211,7 @@ TEST(Effects, BandShiftRotatesEightRowBandsByAWalkOfEights) {
     EXPECT_GT(seen.size(), 1u);
     // Rows below the last whole band stay as they were.
     for (int y = 360; y < height; y++)
-      for (int x = 0; x < 640; x++) ASSERT_EQ(f.at(x, y), tagged(x, y));
+      for (int x = 0; x < width; x++) ASSERT_EQ(f.at(x, y), tagged(x, y));
   }
 }
 
@@ -269,11 +288,13 @@ TEST(Effects, ScrollStepsItsOffsetAndMovesThePictureThere) {
       {"left after a wider clip: 999 is past the width", 640, 360, SCROLL_LEFT, 1000, 0},
       {"left from 0 wraps to the last column", 640, 360, SCROLL_LEFT, 0, 639},
       {"right wraps to 0", 640, 360, SCROLL_RIGHT, 639, 0},
+      {"right", 640, 360, SCROLL_RIGHT, 9, 10},
       {"up from 0 stands one row higher", 640, 360, SCROLL_UP, 0, 359},
       {"up", 640, 360, SCROLL_UP, 5, 4},
       {"up from past the height", 640, 360, SCROLL_UP, 1000, 0},
       {"down wraps to 0", 640, 360, SCROLL_DOWN, 359, 0},
       {"down", 16, 9, SCROLL_DOWN, 3, 4},
+      {"down to half the height", 16, 8, SCROLL_DOWN, 3, 4},
       {"one row", 5, 1, SCROLL_UP, 0, 0},
   };
   for (const Case& c : cases) {
