@@ -28,7 +28,7 @@ void main() {
 )";
 
 // The fragment shader of a queue, built for the kinds of draw it holds so that a queue
-// of fills pays for no texture reads. A vertex's kind is (image, glyph): (0, 0) fills with
+// pays only for the texture reads and tests its draws need. A vertex's kind is (image, glyph): (0, 0) fills with
 // its colour, (1, 0) tints the image texel, (0, 1) is a glyph in its colour whose texels
 // below half coverage are not written at all, so its edges stay hard and the pixels
 // around it keep what was there whatever the blending state. The kind is the same at
@@ -41,6 +41,9 @@ varying vec2 vTex;
 varying vec4 vColor;
 varying vec2 vKind;
 void main() {
+#ifdef IMAGE_ONLY
+  gl_FragColor = texture2D(uImage, vTex) * vColor;
+#else
   vec4 color = vColor;
 #ifdef IMAGE
   color *= mix(vec4(1.0), texture2D(uImage, vTex), vKind.x);
@@ -49,6 +52,7 @@ void main() {
   if (vKind.y > 0.5 && texture2D(uGlyphs, vTex).a < 0.5) discard;
 #endif
   gl_FragColor = color;
+#endif
 }
 )";
 
@@ -61,14 +65,16 @@ struct Vertex {
   float image, glyph;
 };
 
-// The programs by what their queue holds: image draws, glyphs.
-constexpr int kImage = 1, kGlyphs = 2;
+// The programs by what their queue holds.
+enum Shading { kFills, kImageOnly, kImageAndFills, kGlyphsAndFills, kAll, kShadings };
+const char* const kShadingDefines[kShadings] = {"", "#define IMAGE_ONLY\n", "#define IMAGE\n", "#define GLYPHS\n",
+                                                "#define IMAGE\n#define GLYPHS\n"};
 struct Program {
   GLuint id = 0;
   GLint targetSize = -1;
   float sentWidth = -1, sentHeight = -1;
 };
-Program programs[4];
+Program programs[kShadings];
 GLuint programInUse = 0;
 Target target{0, 0, 0, 0, 0};
 int windowWidth = 0, windowHeight = 0;
@@ -87,8 +93,8 @@ GLuint queuedImage = 0, queuedGlyphs = 0;
 // same with blending off or alpha blending.
 bool blendFixed = false;
 ofBlendMode queuedBlend = OF_BLENDMODE_DISABLED;
-// Whether a large fill is queued, which keeps image and glyph draws out.
-bool queuedLargeFill = false;
+// Whether fills are queued, and a large one, which keeps image and glyph draws out.
+bool queuedFills = false, queuedLargeFill = false;
 
 void compileLogged(GLuint shader) {
   glCompileShader(shader);
@@ -108,14 +114,13 @@ GLuint compile(GLenum type, const char* source) {
   return shader;
 }
 
-Program link(int features) {
+Program link(Shading shading) {
   Program p;
   p.id = glCreateProgram();
   GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-  const char* parts[] = {"#version 100\n", (features & kImage) ? "#define IMAGE\n" : "",
-                         (features & kGlyphs) ? "#define GLYPHS\n" : "", kFragmentShader};
+  const char* parts[] = {"#version 100\n", kShadingDefines[shading], kFragmentShader};
   GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
-  glShaderSource(fs, 4, parts, nullptr);
+  glShaderSource(fs, 3, parts, nullptr);
   compileLogged(fs);
   glAttachShader(p.id, vs);
   glAttachShader(p.id, fs);
@@ -199,6 +204,7 @@ void prepare(GLuint image, GLuint glyphs, float area) {
   if (!fits) flush();
   if (image != 0) queuedImage = image;
   if (glyphs != 0) queuedGlyphs = glyphs;
+  queuedFills = queuedFills || !textured;
   queuedLargeFill = queuedLargeFill || largeFill;
   if (!blendFree) {
     blendFixed = true;
@@ -229,7 +235,7 @@ void forEachTriangle(int vertexCount, GLenum mode, F&& triangle) {
 void init(int width, int height) {
   windowWidth = width;
   windowHeight = height;
-  for (int features = 0; features < 4; features++) programs[features] = link(features);
+  for (int s = 0; s < kShadings; s++) programs[s] = link(static_cast<Shading>(s));
   glUseProgram(0);
   programInUse = 0;
   // A new context starts with nothing bound.
@@ -237,7 +243,7 @@ void init(int width, int height) {
   blendKnown = false;
   queue.clear();
   queuedImage = queuedGlyphs = 0;
-  blendFixed = queuedLargeFill = false;
+  blendFixed = queuedFills = queuedLargeFill = false;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glDisable(GL_DEPTH_TEST);
@@ -259,7 +265,14 @@ void flush() {
     // A queue that needs no blend mode is drawn without blending, which costs least.
     const ofBlendMode mode = blendFixed ? queuedBlend : OF_BLENDMODE_DISABLED;
     applyBlend(mode);
-    Program& p = programs[(queuedImage != 0 ? kImage : 0) | (queuedGlyphs != 0 ? kGlyphs : 0)];
+    Shading shading = kFills;
+    if (queuedImage != 0 && queuedGlyphs != 0)
+      shading = kAll;
+    else if (queuedImage != 0)
+      shading = queuedFills ? kImageAndFills : kImageOnly;
+    else if (queuedGlyphs != 0)
+      shading = kGlyphsAndFills;
+    Program& p = programs[shading];
     if (programInUse != p.id) {
       glUseProgram(p.id);
       programInUse = p.id;
@@ -281,7 +294,7 @@ void flush() {
   }
   queue.clear();
   queuedImage = queuedGlyphs = 0;
-  blendFixed = queuedLargeFill = false;
+  blendFixed = queuedFills = queuedLargeFill = false;
 }
 
 void bindTexture(GLuint texture) {
