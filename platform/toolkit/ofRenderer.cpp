@@ -28,11 +28,12 @@ void main() {
 )";
 
 // The fragment shader of a queue, built for the kinds of draw it holds so that a queue
-// pays only for the texture reads and tests its draws need. A vertex's kind is (image, glyph): (0, 0) fills with
-// its colour, (1, 0) tints the image texel, (0, 1) is a glyph in its colour whose texels
-// below half coverage are not written at all, so its edges stay hard and the pixels
-// around it keep what was there whatever the blending state. The kind is the same at
-// every vertex of a triangle, so each weight is exactly 0 or 1 at every pixel.
+// pays only for the texture reads and tests its draws need. A vertex's kind is (image,
+// glyph): (0, 0) fills with its colour, (1, 0) tints the image texel, (0, 1) is a glyph in
+// its colour whose texels below half coverage are not written at all, so its edges stay
+// hard and the pixels around it keep what was there whatever the blending state. The
+// kind is the same at every vertex of a triangle, so each weight is exactly 0 or 1 at
+// every pixel.
 const char* kFragmentShader = R"(
 precision mediump float;
 uniform sampler2D uImage;
