@@ -25,6 +25,7 @@
 #include "movie.h"
 #include "ofApp.h"
 #include "ofLog.h"
+#include "ofRenderer.h"
 #include "ofTestDriver.h"
 #include "ofUtils.h"
 #include "playlist.h"
@@ -177,6 +178,7 @@ void BM_MixFrame720pAllEffects(benchmark::State& state) {
       m.mix->update();
       m.mix->draw();
       m.mix->drawUI();
+      ofRenderer::flush();
       glFinish();
       const double cpuSeconds = threadCpuSeconds() - cpu;
       if (effects) {
@@ -232,6 +234,7 @@ void BM_MixLoopVsFfmpegCli(benchmark::State& state) {
       m.mix->update();
       m.mix->draw();
       m.mix->drawUI();
+      ofRenderer::flush();
       glFinish();
       next += std::chrono::milliseconds(40);
       std::this_thread::sleep_until(next);

@@ -234,6 +234,7 @@ void runFrame(ofBaseApp& app, double frameSeconds, const EventSource& events, un
   app.update();
   runHooks();
   app.draw();
+  ofRenderer::flush();
   if (readBack) ofRenderer::readPixels(windowWidth, windowHeight, readBack);
   SDL_GL_SwapWindow(window);
   events(app);

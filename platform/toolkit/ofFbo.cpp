@@ -9,11 +9,14 @@ std::vector<ofRenderer::Target> savedTargets;
 }
 
 ofFbo::~ofFbo() {
-  if (fbo_ != 0 && ofRenderer::isReady()) glDeleteFramebuffers(1, &fbo_);
+  if (fbo_ == 0 || !ofRenderer::isReady()) return;
+  ofRenderer::flush();
+  glDeleteFramebuffers(1, &fbo_);
 }
 
 void ofFbo::allocate(int width, int height, int internalFormat, int) {
   if (!ofRenderer::isReady()) return;
+  ofRenderer::flush();
   if (fbo_ != 0) glDeleteFramebuffers(1, &fbo_);
   fbo_ = 0;
   texture_.allocate(width, height, internalFormat);

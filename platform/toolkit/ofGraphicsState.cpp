@@ -1,5 +1,4 @@
 #include "ofGraphicsState.h"
-#include <GLES2/gl2.h>
 #include <vector>
 
 namespace ofGraphicsState {
@@ -9,9 +8,7 @@ Color bg{0.8f, 0.8f, 0.8f, 1};
 Translation translate{0, 0};
 std::vector<Translation> stack;
 // Alpha blending is on until the program says otherwise.
-ofBlendMode blendMode = OF_BLENDMODE_ALPHA;
-// Whether blendMode is what GL has: not before the context exists.
-bool applied = false;
+ofBlendMode mode = OF_BLENDMODE_ALPHA;
 
 Color fromBytes(int r, int g, int b, int a) { return Color{r / 255.f, g / 255.f, b / 255.f, a / 255.f}; }
 }  // namespace
@@ -37,35 +34,7 @@ void resetMatrixStack() {
   translate = Translation{0, 0};
 }
 
-void setBlendMode(ofBlendMode mode) {
-  // Buttons switch blending on and off around every draw: only a change reaches GL.
-  if (applied && mode == blendMode) return;
-  blendMode = mode;
-  applyBlendMode();
-}
-
-void applyBlendMode() {
-  applied = true;
-  if (blendMode == OF_BLENDMODE_DISABLED) {
-    glDisable(GL_BLEND);
-    return;
-  }
-  glEnable(GL_BLEND);
-  glBlendEquation(blendMode == OF_BLENDMODE_SUBTRACT ? GL_FUNC_REVERSE_SUBTRACT : GL_FUNC_ADD);
-  switch (blendMode) {
-    case OF_BLENDMODE_ALPHA:
-      // Colour by source alpha; the target's alpha accumulates coverage, so a frame
-      // buffer drawn later keeps the right transparency.
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      break;
-    case OF_BLENDMODE_ADD:
-    case OF_BLENDMODE_SUBTRACT:  // target minus source times its alpha
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-      break;
-    case OF_BLENDMODE_MULTIPLY: glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA); break;
-    case OF_BLENDMODE_SCREEN: glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE); break;
-    default: break;
-  }
-}
+ofBlendMode blendMode() { return mode; }
+void setBlendMode(ofBlendMode m) { mode = m; }
 
 }  // namespace ofGraphicsState

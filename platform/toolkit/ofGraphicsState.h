@@ -23,8 +23,8 @@ void pushMatrix();
 void popMatrix();
 void resetMatrixStack();
 
+// The blend mode later draws are made with; the renderer brings GL to it when it draws.
+ofBlendMode blendMode();
 void setBlendMode(ofBlendMode mode);
-// Applies the current blend mode to GL (after context creation).
-void applyBlendMode();
 
 }  // namespace ofGraphicsState

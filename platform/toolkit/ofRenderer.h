@@ -2,6 +2,11 @@
 // Internal to the toolkit layer: the GL ES 2.0 renderer behind ofGraphics, textures,
 // images, frame buffers and fonts. Coordinates are target pixels, origin top-left,
 // moved by the current translation.
+//
+// Draws are queued and reach GL together, in their order, as one draw call, until one
+// needs a GL state the queued ones cannot share (another texture or blend mode), or the
+// target, the textures or the pixels are about to be changed or read: every function
+// here that does so sends the queue first.
 #include <GLES2/gl2.h>
 
 namespace ofRenderer {
@@ -10,9 +15,13 @@ namespace ofRenderer {
 void init(int width, int height);
 bool isReady();
 
-// Texture unit 0's binding goes through these so draws can skip rebinding the same texture.
+// Binds a texture to unit 0 to change it; the draws queued before are sent first.
 void bindTexture(GLuint texture);
 void deleteTexture(GLuint texture);
+
+// Sends the queued draws to GL: before GL calls made outside this renderer (frame buffer
+// set-up, swap, glFinish).
+void flush();
 
 // The target drawn into: the window (fbo 0) or a frame buffer, and its size.
 struct Target {

@@ -8,6 +8,7 @@
 #include "ofBitmapFont.h"
 #include "ofMain.h"
 #include "ofTestDriver.h"
+#include "text_mask.h"
 
 namespace {
 class Render : public ::testing::Test {
@@ -209,4 +210,145 @@ TEST_F(Render, CirclesAreFilledAroundTheirCentre) {
   EXPECT_EQ(driver.rgb(204, 200), 0x33FF33u);
   EXPECT_EQ(driver.rgb(207, 200), 0x000000u);
   EXPECT_EQ(driver.rgb(200, 192), 0x000000u);
+}
+
+// One frame that mixes every kind of draw, each overlapping the one before: fills that
+// change colour, two textures, text, blend modes switched back and forth, a frame buffer
+// drawn into between window draws and a texture replaced after it was drawn. Every draw
+// must land on its own target, over what came before it, in the state set for it.
+TEST_F(Render, InterleavedDrawsKeepTheirOrderStateAndTarget) {
+  auto solid = [](ofTexture& t, unsigned char r, unsigned char g, unsigned char b) {
+    const unsigned char texel[] = {r, g, b, 255};
+    t.loadData(texel, 1, 1, GL_RGBA);
+  };
+  ofTexture red, blue, replaced;
+  solid(red, 255, 0, 0);
+  solid(blue, 0, 0, 255);
+  solid(replaced, 255, 0, 0);
+  const std::string fontFile = std::string(CORVANEL_SOURCE_DIR) + "/data/ui/volter";
+  ofTrueTypeFont font, small;
+  ASSERT_TRUE(font.load(fontFile, 18, false, true, false, 0.3f, 72));
+  ASSERT_TRUE(small.load(fontFile, 9, false, true, false, 0.3f, 72));
+  ofFbo fbo;
+  fbo.allocate(64, 64, GL_RGBA, 0);
+  ASSERT_TRUE(fbo.isAllocated());
+  driver.beginFrame();
+
+  // Two fills a colour apiece, side by side.
+  ofSetHexColor(0x112233);
+  ofDrawRectangle(10, 400, 20, 20);
+  ofSetHexColor(0x445566);
+  ofDrawRectangle(30, 400, 20, 20);
+
+  // Large fills and textured quads stacked in turn.
+  ofSetHexColor(0xFFFFFF);
+  ofDrawRectangle(100, 100, 200, 100);
+  red.draw(110, 100, 40, 20);
+  ofSetHexColor(0x00FF00);
+  ofDrawRectangle(140, 90, 200, 85);
+  ofSetHexColor(0xFFFFFF);
+  blue.draw(145, 100, 10, 20);
+  red.draw(150, 105, 10, 5);
+
+  // Text over a fill, a texture over part of the text, text over the texture.
+  ofSetHexColor(0x808080);
+  ofDrawRectangle(300, 250, 100, 40);
+  ofSetHexColor(0xFFFF00);
+  font.drawString("HH", 300, 280);
+  ofSetHexColor(0xFFFFFF);
+  red.draw(320, 250, 80, 40);
+  ofSetHexColor(0x00FFFF);
+  font.drawString("H", 340, 280);
+  // Text of two fonts in turn.
+  ofSetHexColor(0xFFFFFF);
+  small.drawString("HH", 420, 280);
+  font.drawString("H", 450, 280);
+  small.drawString("H", 470, 280);
+
+  // Blend modes: added over a fill, then an opaque fill with blending off; alpha blended
+  // over black, then a half-transparent fill with blending off, written as it is.
+  ofDisableBlendMode();
+  ofSetColor(100, 150, 200, 255);
+  ofDrawRectangle(500, 100, 20, 20);
+  ofEnableBlendMode(OF_BLENDMODE_ADD);
+  ofSetColor(100, 50, 20, 128);
+  ofDrawRectangle(500, 100, 20, 20);
+  ofDisableBlendMode();
+  ofSetColor(10, 20, 30, 255);
+  ofDrawRectangle(510, 100, 10, 20);
+  ofEnableAlphaBlending();
+  ofSetColor(255, 255, 255, 128);
+  ofDrawRectangle(500, 130, 20, 20);
+  ofDisableBlendMode();
+  ofSetColor(0, 255, 0, 128);
+  ofDrawRectangle(510, 130, 10, 20);
+
+  // The frame buffer between window draws at the same coordinates.
+  ofSetHexColor(0xFF00FF);
+  ofDrawRectangle(40, 40, 10, 10);
+  fbo.begin(true);
+  ofSetHexColor(0xFFFFFF);
+  ofDrawRectangle(0, 0, 64, 64);  // cleared away next
+  ofClear(0, 0, 0, 0);
+  ofSetHexColor(0x00FFFF);
+  ofDrawRectangle(5, 5, 10, 10);
+  fbo.end();
+  ofSetHexColor(0xFF8000);
+  ofDrawRectangle(0, 40, 10, 10);
+  ofSetHexColor(0xFFFFFF);
+  fbo.draw(700, 100);
+
+  // A texture drawn, replaced, drawn again.
+  replaced.draw(900, 100, 20, 20);
+  solid(replaced, 0, 255, 0);
+  replaced.draw(930, 100, 20, 20);
+  driver.captureFrame();
+
+  EXPECT_EQ(driver.rgb(20, 410), 0x112233u);
+  EXPECT_EQ(driver.rgb(40, 410), 0x445566u);
+
+  const struct {
+    int x, y;
+    uint32_t rgb;
+  } stacked[] = {{105, 110, 0xFFFFFF}, {120, 110, 0xFF0000}, {142, 110, 0x00FF00}, {147, 110, 0x0000FF},
+                 {152, 102, 0x0000FF}, {152, 107, 0xFF0000}, {157, 107, 0xFF0000}, {157, 115, 0x00FF00},
+                 {200, 95, 0x00FF00},  {200, 190, 0xFFFFFF}, {320, 120, 0x00FF00}, {350, 185, 0x000000}};
+  for (const auto& s : stacked) EXPECT_EQ(driver.rgb(s.x, s.y), s.rgb) << s.x << "," << s.y;
+
+  const auto first = interfaceTextPixels("HH", 18, 300, 280), last = interfaceTextPixels("H", 18, 340, 280);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(last.empty());
+  for (int y = 250; y < 290; y++)
+    for (int x = 300; x < 400; x++) {
+      const std::pair<int, int> at{x, y};
+      uint32_t expected = x < 320 ? 0x808080u : 0xFF0000u;
+      if (first.count(at) && x < 320) expected = 0xFFFF00u;
+      if (last.count(at)) expected = 0x00FFFFu;
+      ASSERT_EQ(driver.rgb(x, y), expected) << x << "," << y;
+    }
+
+  const auto smallText = interfaceTextPixels("HH", 9, 420, 280), bigText = interfaceTextPixels("H", 18, 450, 280),
+             smallLast = interfaceTextPixels("H", 9, 470, 280);
+  for (int y = 250; y < 290; y++)
+    for (int x = 410; x < 490; x++) {
+      const std::pair<int, int> at{x, y};
+      const bool lit = smallText.count(at) || bigText.count(at) || smallLast.count(at);
+      ASSERT_EQ(driver.rgb(x, y), lit ? 0xFFFFFFu : 0u) << x << "," << y;
+    }
+
+  expectNear(driver.rgb(505, 110), 150, 175, 210, "added");
+  EXPECT_EQ(driver.rgb(515, 110), 0x0A141Eu) << "opaque after added";
+  expectNear(driver.rgb(505, 140), 128, 128, 128, "alpha blended");
+  EXPECT_EQ(driver.rgb(515, 140), 0x00FF00u) << "written as it is";
+  EXPECT_EQ(driver.alpha(515, 140), 128);
+
+  EXPECT_EQ(driver.rgb(45, 45), 0xFF00FFu) << "drawn before the buffer, on the window";
+  EXPECT_EQ(driver.rgb(5, 45), 0xFF8000u) << "drawn after the buffer, on the window";
+  EXPECT_EQ(driver.rgb(10, 10), 0x000000u) << "the buffer's draw stays off the window";
+  EXPECT_EQ(driver.rgb(710, 110), 0x00FFFFu);
+  EXPECT_EQ(driver.rgb(745, 145), 0x000000u) << "the window's draw stays off the buffer";
+  EXPECT_EQ(driver.rgb(705, 145), 0x000000u);
+
+  EXPECT_EQ(driver.rgb(910, 110), 0xFF0000u) << "drawn before the texture was replaced";
+  EXPECT_EQ(driver.rgb(940, 110), 0x00FF00u);
 }
