@@ -160,17 +160,7 @@ TEST_F(MixMidi, ANoteSwitchesTheActiveLayersClipAndAnotherTogglesAnEffect) {
   ASSERT_EQ(app->options->tracks[1]->pitch, 38);
   ASSERT_EQ(app->options->effects[0]->pitch, 45);
 
-  s_famille& f = app->playlist->familles[0];
-  f.name = "midi";
-  f.trackCount = 2;
-  f.trackList[0].path = clips.solid("a.mp4", 160, 90, 8, 25, {200, 40, 40});
-  f.trackList[1].path = clips.solid("b.mp4", 160, 90, 8, 25, {40, 40, 200});
-  app->playlist->nbFamilles = 1;
-  toHome();
-  app->nextState = STATE_MIX;
-  driver->frame();
-  driver->key(OF_KEY_RETURN);
-  driver->frame(3);
+  mix({clips.solid("a.mp4", 160, 90, 8, 25, {200, 40, 40}), clips.solid("b.mp4", 160, 90, 8, 25, {40, 40, 200})});
   ASSERT_TRUE(app->mix->isRunning);
   EXPECT_EQ(app->midiIn.getPort(), port);
   ASSERT_TRUE(near(driver->rgb(640, 100), 200, 40, 40));
