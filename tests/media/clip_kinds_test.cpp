@@ -44,17 +44,23 @@ struct Change {
   int frame;
   double at;
 };
-std::vector<Change> watch(ofxOMXPlayer& player, double seconds) {
+// With untilLooped, it goes on past `seconds` until the frame after the first loop point
+// (a decoder slower than the clip, as an emulated one can be, takes longer to get
+// there), within the tests' patience.
+std::vector<Change> watch(ofxOMXPlayer& player, double seconds, bool untilLooped = false) {
   std::vector<Change> changes;
   const auto start = Clock::now();
+  const double patience = std::chrono::duration<double>(kPatience).count();
   int last = player.getCurrentFrame();
   changes.push_back({last, 0});
   player.setPaused(false);
+  bool looped = false;
   for (;;) {
     const double now = std::chrono::duration<double>(Clock::now() - start).count();
-    if (now > seconds) return changes;
+    if (now > seconds && (!untilLooped || (looped && last != 0) || now > patience)) return changes;
     const int frame = player.getCurrentFrame();
     if (frame != last) changes.push_back({frame, now});
+    looped = looped || (frame == 0 && changes.size() > 2);
     last = frame;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
@@ -285,7 +291,7 @@ TEST_F(ClipKindsTest, NoClipHoldsItsLastFrameLongerThanHalfAPeriodMoreAtTheLoop)
       player.updatePixels();
       return !isOpaqueBlack(player.getPixels(), player.getWidth(), player.getHeight());
     }));
-    const std::vector<Change> changes = watch(player, 2.0);
+    const std::vector<Change> changes = watch(player, 2.0, true);
     const double bound = loopBound(changes, c.period);
     int loops = 0;
     for (size_t i = 1; i < changes.size(); i++) {
