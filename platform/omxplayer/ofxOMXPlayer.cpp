@@ -1,4 +1,5 @@
 #include "ofxOMXPlayer.h"
+#include <malloc.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -247,6 +248,8 @@ void ofxOMXPlayer::Impl::prime() {
       decoder.closeCodec();  // where it failed, begin tries again from the start
     }
   }
+  // The decoder's frames went back to this thread's heap, which keeps them unless told.
+  malloc_trim(0);
   gate.leave();
 }
 
