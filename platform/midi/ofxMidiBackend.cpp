@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include "ofLog.h"
+#include "ofxMidiJackProbe.h"
 
 // Our own client of a JACK server: it lists the server's ports, and its shutdown
 // callback tells when the server has gone.
@@ -45,10 +46,10 @@ constexpr const char* kListerName = "ofxMidiIn Client";
 // RtMidi queues messages itself only while no callback is set; the kit sets its
 // callback before opening a port, so this queue is a reserve that should stay empty.
 constexpr unsigned kRtMidiQueueSize = 8192;
-// Trying to reach a JACK server that is not running costs a few milliseconds (libjack
-// starts a thread and sets up shared memory each time). The port list is asked for
-// every frame, so while no server answers (or no ALSA client can be made) the list
-// tries again at most this often.
+// A jack_client_open that fails costs a few milliseconds (libjack starts a thread and
+// sets up shared memory each time), and one is tried whenever the server's socket
+// accepts. The port list is asked for every frame, so while no server answers (or no
+// ALSA client can be made) the list tries again at most this often.
 constexpr std::chrono::milliseconds kRetryInterval{1000};
 
 // None: the ALSA sequencer was asked for and does not open, so there are no ports.
@@ -156,11 +157,13 @@ bool tryNow(Backend& b, bool throttled) {
 }
 
 // The JACK link, (re)made when there is none or its server has gone. Never starts a
-// server. Caller holds b.mutex.
+// server, and leaves libjack alone while none listens (see ofxMidiJackProbe.h).
+// Caller holds b.mutex.
 ofxMidiJackLink* liveJackLink(Backend& b, bool throttled) {
   if (b.jack != nullptr && !b.jack->gone) return b.jack;
   b.jack = nullptr;
   if (!tryNow(b, throttled)) return nullptr;
+  if (!ofxMidiJackProbe::serverMayRun(ofxMidiJackProbe::defaultServerName())) return nullptr;
 
   jack_status_t status;
   jack_client_t* client = jack_client_open(kListerName, JackNoStartServer, &status);

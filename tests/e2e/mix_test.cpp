@@ -77,6 +77,21 @@ protected:
     }));
   }
 
+  // MIX on the home menu, then the chooser's first playlist. The screen changes in the
+  // frame after a key, so the second Return waits for the chooser: sent at once, both
+  // could reach the home menu in one frame.
+  void mixFirstPlaylist() {
+    xdo.key("Return");
+    // The chooser: two rows, 60 pixels high centred; the first name in white.
+    ASSERT_TRUE(waitFor("the chooser", [](const Screenshot& s, const WindowGeometry& w) {
+      for (int y = 330 + 14; y < 330 + 28; y++)
+        for (int x = 42; x < 120; x++)
+          if (s.rgb(w.x + x, w.y + y) == kWhite) return true;
+      return false;
+    }));
+    xdo.key("Return");
+  }
+
   // Polls screenshots until shows() holds for one (true), or the wait runs out or the
   // program ends (false, with what was seen last at the probe).
   ::testing::AssertionResult waitFor(const std::string& what,
@@ -122,15 +137,7 @@ TEST_F(MixE2E, KeysChooseAPlaylistBlendLayersToggleEffectsAndLeave) {
   const std::string c = clips.solid("c.mp4", 640, 360, 25, 25, {kC.r, kC.g, kC.b});
   ASSERT_NO_FATAL_FAILURE(start(playlistsFile({{"live", {a, b, c}}, {"spare", {c}}})));
 
-  xdo.key("Return");  // MIX
-  // The chooser: two rows, 60 pixels high centred; the first name in white.
-  ASSERT_TRUE(waitFor("the chooser", [](const Screenshot& s, const WindowGeometry& w) {
-    for (int y = 330 + 14; y < 330 + 28; y++)
-      for (int x = 42; x < 120; x++)
-        if (s.rgb(w.x + x, w.y + y) == kWhite) return true;
-    return false;
-  }));
-  xdo.key("Return");
+  ASSERT_NO_FATAL_FAILURE(mixFirstPlaylist());
   ASSERT_TRUE(waitForColour("clip a on layer 0", 640, 100, kA));
   EXPECT_NE(app().out().find("test GPU RAM... OK\n"), std::string::npos);
 
@@ -196,8 +203,7 @@ TEST_F(MixE2E, BadClipsInThePlaylistLeaveTheRestPlaying) {
   const std::string empty = clips.text("empty.mp4", "");
   const std::string cut = clips.firstHalfOf(clips.solid("whole.mp4", 640, 360, 50, 25, {kB.r, kB.g, kB.b}), "cut.mp4");
   ASSERT_NO_FATAL_FAILURE(start(playlistsFile({{"bad", {clips.path("missing.mp4"), empty, cut, odd, tiny, good}}})));
-  xdo.key("Return");
-  xdo.key("Return");
+  ASSERT_NO_FATAL_FAILURE(mixFirstPlaylist());
   EXPECT_TRUE(waitFor("the mix started", [&](const Screenshot&, const WindowGeometry&) {
     return app().out().find("test GPU RAM... OK\n") != std::string::npos;
   }));
@@ -236,8 +242,7 @@ TEST_F(MixE2E, MidiNotesSwitchTheClipAndToggleAnEffect) {
   const std::string a = clips.solid("a.mp4", 640, 360, 25, 25, {kA.r, kA.g, kA.b});
   const std::string b = clips.solid("b.mp4", 640, 360, 25, 25, {kB.r, kB.g, kB.b});
   ASSERT_NO_FATAL_FAILURE(start(playlistsFile({{"midi", {a, b}}})));
-  xdo.key("Return");
-  xdo.key("Return");
+  ASSERT_NO_FATAL_FAILURE(mixFirstPlaylist());
   ASSERT_TRUE(waitForColour("clip a", 640, 100, kA));
 
   // A new connection carries messages from JACK's next period on: the clip note is sent

@@ -95,7 +95,7 @@ bool pingThrough(JackMidiSender& sender, const std::vector<Recorder*>& recorders
 // made again.
 std::vector<std::vector<ofxMidiMessage>> exchange(JackMidiSender& sender, const std::vector<Bytes>& messages,
                                                   const std::vector<Recorder*>& recorders) {
-  constexpr int kTries = 5;
+  constexpr int kTries = 20;  // a loaded machine may meet an xrun in several exchanges in a row
   for (int attempt = 0; attempt < kTries; ++attempt) {
     const int xruns = sender.xruns();
     for (const Bytes& message : messages) sender.send(message);

@@ -1,5 +1,6 @@
 // With no MIDI system to reach (no ALSA sequencer here, no JACK server running) the
-// input has no ports, opens none, and prints nothing once the log is silenced.
+// input has no ports, opens none, prints nothing once the log is silenced, and leaves
+// libjack alone (see ofxMidiJackProbe.h).
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include "jack_client_opens.h"
 #include "ofLog.h"
 #include "ofxMidi.h"
 
@@ -62,6 +64,7 @@ public:
 std::string useTheInputWithNoServer() {
   setenv("JACK_DEFAULT_SERVER", ("corvanel-absent-" + std::to_string(getpid())).c_str(), 1);
   ofSetLogLevel(OF_LOG_SILENT);
+  const int opensBefore = jackClientOpens();
   std::string problems;
   CapturedOutput capture;
   {
@@ -81,6 +84,8 @@ std::string useTheInputWithNoServer() {
   }
   const std::string printed = capture.finish();
   if (!printed.empty()) problems += "printed:\n" + printed;
+  if (jackClientOpens() != opensBefore)
+    problems += "libjack was asked for " + std::to_string(jackClientOpens() - opensBefore) + " clients\n";
   return problems;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
+#include "ofxMidiJackProbe.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ void silent(const char*) {}
 // on standard error; the messages are muted during the attempt, and whatever handler
 // was installed before (the MIDI kit's, perhaps) is put back.
 bool serverAnswers(const std::string& name) {
+  // libjack is left alone while nothing listens: see ofxMidiJackProbe.h.
+  if (!ofxMidiJackProbe::serverMayRun(name)) return false;
   void (*previousError)(const char*) = jack_error_callback;
   void (*previousInfo)(const char*) = jack_info_callback;
   jack_set_error_function(silent);

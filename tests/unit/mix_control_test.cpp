@@ -1,5 +1,6 @@
 // The mix steered by keys and by MIDI notes through the mapping rows, on real clips.
 #include <gtest/gtest.h>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -90,6 +91,11 @@ protected:
   std::string clip;
 };
 
+// A restarted clip plays on in real time: the frames of a 25 fps clip that fit in the
+// time since, which on a busy machine may exceed one frame of the loop.
+int clipFramesSince(std::chrono::steady_clock::time_point t) {
+  return static_cast<int>((std::chrono::steady_clock::now() - t) / std::chrono::milliseconds(40));
+}
 }  // namespace
 
 TEST_F(MixControl, ChooserKeys) {
@@ -222,13 +228,14 @@ TEST_F(MixControl, ArrowsSwitchTheActiveLayersClipWrappingAround) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.key << " to " << c.layer0 << "/" << c.layer1);
     const int switched = c.key == OF_KEY_UP ? -1 : mix->activeLayer == 0 ? c.layer0 : c.layer1;
+    const auto pressed = std::chrono::steady_clock::now();
     mix->keyPressed(c.key);
     driver->frame();
     EXPECT_EQ(mix->layers[0].trackIndex, c.layer0);
     EXPECT_EQ(mix->layers[1].trackIndex, c.layer1);
     for (int j = 0; j < 3; j++) EXPECT_EQ(paused(j), c.paused[j]) << "clip " << j;
     if (switched >= 0) {
-      EXPECT_LE(frameOf(switched), 1) << "restarted";
+      EXPECT_LE(frameOf(switched), 1 + clipFramesSince(pressed)) << "restarted";
     }
     ASSERT_TRUE(eventually([&] {
       driver->frame();
@@ -244,10 +251,11 @@ TEST_F(MixControl, ASingleClipRestartsOnEitherArrow) {
       driver->frame();
       return frameOf(0) >= 5;
     }));
+    const auto pressed = std::chrono::steady_clock::now();
     app->mix->keyPressed(key);
     driver->frame();
     EXPECT_EQ(app->mix->layers[0].trackIndex, 0);
-    EXPECT_LE(frameOf(0), 1);
+    EXPECT_LE(frameOf(0), 1 + clipFramesSince(pressed));
     EXPECT_FALSE(paused(0));
   }
 }
