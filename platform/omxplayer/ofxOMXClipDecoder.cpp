@@ -55,10 +55,14 @@ bool ofxOMXClipDecoder::openContainer(const std::string& path) {
 }
 
 void ofxOMXClipDecoder::close() {
-  avcodec_free_context(&codec_);
+  closeCodec();
   avformat_close_input(&format_);
   av_packet_free(&packet_);
   stream_ = -1;
+}
+
+void ofxOMXClipDecoder::closeCodec() {
+  avcodec_free_context(&codec_);
   draining_ = false;
 }
 
@@ -108,7 +112,7 @@ bool ofxOMXClipDecoder::openCodec() {
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
   if (!decoder) return false;
   codec_ = avcodec_alloc_context3(decoder);
-  packet_ = av_packet_alloc();
+  if (!packet_) packet_ = av_packet_alloc();
   if (!codec_ || !packet_) return false;
   if (avcodec_parameters_to_context(codec_, stream->codecpar) < 0) return false;
   codec_->thread_count = 1;

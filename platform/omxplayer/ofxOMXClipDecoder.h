@@ -31,6 +31,9 @@ public:
   // Both halves at once.
   bool open(const std::string& path) { return openContainer(path) && openCodec(); }
   void close();
+  // Gives the decoder's memory back and keeps the container open; openCodec makes it
+  // ready again, after which rewind starts from the first frame.
+  void closeCodec();
   bool isOpen() const { return format_ != nullptr; }
 
   // Decodes the next frame of the stream into out (which is unreferenced first). False at

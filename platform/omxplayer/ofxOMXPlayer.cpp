@@ -1,4 +1,5 @@
 #include "ofxOMXPlayer.h"
+#include <malloc.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -33,8 +34,54 @@ constexpr size_t kConverterSlack = 64;
 // Decoding ahead for the next loop stops this long before the first frame is due, so
 // that converting it still comes in time.
 constexpr std::chrono::milliseconds kPrerollMargin{3};
+// Priming looks between packets this often whether the clip is being closed.
+constexpr std::chrono::milliseconds kPrimingSlice{2};
+// A clip primes only once it has stayed paused and unread this long: the clips a mix
+// plays at once (asked for in the frame that opens them) go straight to their decoding.
+constexpr std::chrono::milliseconds kPrimingDelay{100};
 // Larger frames than this are refused (the program counts pixels in an int).
 constexpr int kMaxSide = 8192;
+
+// One clip primes at a time, process-wide: a mix opens up to fifty clips at once, and
+// fifty first decodes side by side would hold up the clips it plays. Never destroyed, so
+// that a player closed during the program's exit still finds it.
+class PrimingGate {
+public:
+  static PrimingGate& get() {
+    static PrimingGate* const gate = new PrimingGate;
+    return *gate;
+  }
+  // Waits for the gate, and first for kPrimingDelay; false, without it, once skip is set
+  // through skipPriming.
+  bool enter(const std::atomic<bool>& skip) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (free_.wait_for(lock, kPrimingDelay, [&] { return bool(skip); })) return false;
+    free_.wait(lock, [&] { return !busy_ || skip; });
+    if (skip) return false;
+    busy_ = true;
+    return true;
+  }
+  void leave() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      busy_ = false;
+    }
+    free_.notify_all();
+  }
+  void skipPriming(std::atomic<bool>& skip) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (skip) return;
+      skip = true;
+    }
+    free_.notify_all();
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable free_;
+  bool busy_ = false;
+};
 
 Clock::duration toDuration(double seconds) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -54,6 +101,9 @@ Clock::duration toDuration(double seconds) {
 // stays on show for its own duration (the gap to the next frame's timestamp). The first
 // frame is kept decoded: at the end of the clip it is the next frame at once while the
 // decoder seeks back, so the loop shows no seam, and a restart needs no decoding.
+// A clip opened paused has its thread prime it: the first frame decoded into memory of
+// its own, then the decoder closed again, so that a restart of a clip never played shows
+// that frame at once and the thread reopens the decoder to go on from the second.
 struct ofxOMXPlayer::Impl {
   explicit Impl(const ofxOMXPlayerSettings& s) : settings(s) {}
   ~Impl() { stop(); }
@@ -62,6 +112,8 @@ struct ofxOMXPlayer::Impl {
   void start() { thread = std::thread([this] { run(); }); }
   void stop();
   void run();
+  void prime();
+  bool keepFirstFrame();
   bool begin();
   bool beginLocked();
   bool decodeAhead(AVFrame* next, bool& loops);
@@ -97,6 +149,10 @@ struct ofxOMXPlayer::Impl {
   double shownDuration = 0;
   double lastInterval = 0;
   bool begun = false;        // the decoder is open and the first frame was decoded
+  std::atomic<bool> noPriming{false};  // the clip is wanted or closing: begin does it all
+  std::atomic<bool> closing{false};
+  std::atomic<bool> primed{false};  // loopStart holds the first frame and the decoder is closed
+  bool decoderMoved = false;  // priming read the container: begin rewinds it first
   std::atomic<bool> spareReleased{false};
   std::atomic<bool> spareHoldsFirst{false};  // the spare holds loopStart converted, for a restart
 
@@ -144,6 +200,8 @@ void ofxOMXPlayer::Impl::stop() {
     std::lock_guard<std::mutex> lock(stateMutex);
     stopping = true;
   }
+  closing = true;
+  PrimingGate::get().skipPriming(noPriming);
   wake.notify_all();
   thread.join();
 }
@@ -176,6 +234,44 @@ void ofxOMXPlayer::Impl::showSpare(const AVFrame* frame, bool first) {
   frameIndex = first ? 0 : frameIndex.load() + 1;
 }
 
+// While the clip waits paused and unread, in turn with the other clips: its first frame
+// kept, the decoder closed again.
+void ofxOMXPlayer::Impl::prime() {
+  PrimingGate& gate = PrimingGate::get();
+  if (!gate.enter(noPriming)) return;
+  {
+    std::lock_guard<std::mutex> working(workMutex);
+    if (!begun && !haveLoopStart) {  // neither played nor restarted meanwhile
+      decoderMoved = true;
+      haveLoopStart = decoder.openCodec() && keepFirstFrame();
+      primed = haveLoopStart;
+      decoder.closeCodec();  // where it failed, begin tries again from the start
+    }
+  }
+  // The decoder's frames went back to this thread's heap, which keeps them unless told.
+  malloc_trim(0);
+  gate.leave();
+}
+
+// Holds workMutex. The decoded frame is copied out of the decoder's pool, which goes with
+// the decoder. Gives up between two packets once the clip is closing.
+bool ofxOMXPlayer::Impl::keepFirstFrame() {
+  FramePtr first(av_frame_alloc());
+  if (!first) return false;
+  ofxOMXClipDecoder::Result decoded;
+  do {
+    if (closing) return false;
+    decoded = decoder.decodeBefore(first.get(), Clock::now() + kPrimingSlice);
+  } while (decoded == ofxOMXClipDecoder::kLater);
+  if (decoded != ofxOMXClipDecoder::kFrame) return false;
+  av_frame_unref(loopStart.get());
+  loopStart->format = first->format;
+  loopStart->width = first->width;
+  loopStart->height = first->height;
+  return av_frame_get_buffer(loopStart.get(), 0) == 0 && av_frame_copy(loopStart.get(), first.get()) >= 0 &&
+         av_frame_copy_props(loopStart.get(), first.get()) >= 0;
+}
+
 // The decode thread's start: the decoder, then the first frame on show.
 bool ofxOMXPlayer::Impl::begin() {
   std::lock_guard<std::mutex> working(workMutex);
@@ -185,9 +281,17 @@ bool ofxOMXPlayer::Impl::begin() {
 // Holds workMutex. Done once, by the decode thread or by a restart that came first.
 bool ofxOMXPlayer::Impl::beginLocked() {
   if (begun) return true;
-  if (!decoder.openCodec() || !decoder.decodeNext(loopStart.get())) return false;
+  if (!decoder.openCodec()) return false;
+  if (decoderMoved && !decoder.rewind()) return false;
+  skipFirst = haveLoopStart;  // primed: the decoder starts again at the frame kept
+  if (!haveLoopStart && !decoder.decodeNext(loopStart.get())) return false;
   haveLoopStart = true;
   begun = true;
+  primed = false;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (hasFrame) return true;  // a restart put the primed frame on show already
+  }
   showSpare(loopStart.get(), true);
   std::lock_guard<std::mutex> lock(stateMutex);
   shownAt = Clock::now();
@@ -247,12 +351,19 @@ void ofxOMXPlayer::Impl::housekeeping(bool sleeping) {
 }
 
 void ofxOMXPlayer::Impl::run() {
-  {
-    // A clip opened paused and never read (most clips of a mix) decodes nothing and
-    // commits no buffer until it is played, restarted or read.
+  prime();
+  for (;;) {
+    // A clip opened paused and never read (most clips of a mix) decodes nothing more and
+    // commits no buffer until it is played, restarted or read. A primed clip about to be
+    // restarted needs only its kept frame converted ahead, played or not: the decoder
+    // opens once the restart has put that frame on show.
     std::unique_lock<std::mutex> state(stateMutex);
-    wake.wait(state, [&] { return stopping || !paused || readyWanted; });
+    const auto awaitsRestart = [&] { return primed && restartPending; };
+    wake.wait(state, [&] { return stopping || readyWanted || (!paused && !awaitsRestart()); });
     if (stopping) return;
+    if (!readyWanted || !awaitsRestart()) break;
+    state.unlock();
+    housekeeping(false);
   }
   if (!begin()) {
     std::lock_guard<std::mutex> lock(stateMutex);
@@ -339,13 +450,20 @@ void ofxOMXPlayer::Impl::run() {
 
 void ofxOMXPlayer::Impl::restart() {
   std::lock_guard<std::mutex> working(workMutex);
-  // A clip whose thread has not decoded its first frame yet: done here, so that the
-  // restart returns with the first frame on show all the same.
-  bool decoded = beginLocked() && decoder.rewind();
-  if (decoded && haveLoopStart) {
+  bool decoded;
+  if (!begun && haveLoopStart) {
+    // Primed: the kept frame goes on show at once, and the thread opens the decoder.
+    decoded = true;
+    showSpare(loopStart.get(), true);
+  } else {
+    // A clip whose thread has not decoded its first frame yet: done here, so that the
+    // restart returns with the first frame on show all the same.
+    decoded = beginLocked() && decoder.rewind();
+  }
+  if (decoded && begun && haveLoopStart) {
     skipFirst = true;
     showSpare(loopStart.get(), true);
-  } else if (decoded) {
+  } else if (decoded && begun) {
     skipFirst = false;
     FramePtr first(av_frame_alloc());
     decoded = first && decoder.decodeNext(first.get()) && av_frame_ref(loopStart.get(), first.get()) == 0;
@@ -372,6 +490,7 @@ void ofxOMXPlayer::Impl::setPaused(bool pause) {
     readyWanted = true;
   }
   paused = pause;
+  if (!pause) PrimingGate::get().skipPriming(noPriming);
   wake.notify_all();
 }
 
@@ -383,6 +502,7 @@ bool ofxOMXPlayer::Impl::isPaused() const {
 void ofxOMXPlayer::Impl::wantBuffersReady() {
   std::lock_guard<std::mutex> lock(stateMutex);
   readyWanted = true;
+  PrimingGate::get().skipPriming(noPriming);
   wake.notify_all();
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 #include "clips.h"
@@ -283,6 +284,66 @@ TEST_F(PlayerTest, ARestartOfAClipNeverPlayedReturnsWithItsFirstFrameOnShow) {
     player.updatePixels();
     EXPECT_FALSE(player.isPaused());
     EXPECT_TRUE(showsNumberedFrame(player.getPixels(), 160, 90, 0));
+  }
+}
+
+// A clip left paused and unread long enough has had its first frame decoded and kept by
+// its thread while the decoder went away again: restarted, that frame is on show when the
+// restart returns; restarted or played, the clip goes on from its second frame, none
+// missed and none twice, in both kinds of container (a raw stream rewinds by bytes).
+TEST_F(PlayerTest, AClipLeftPausedShowsItsKeptFirstFrameAndGoesOnFromTheSecond) {
+  for (const char* name : {"slow.mp4", "slow.h264"})
+    for (const bool restart : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (restart ? " restarted" : " played"));
+      ofxOMXPlayer player;
+      ASSERT_TRUE(player.setup(settingsFor(clips->path(name))));
+      player.setPaused(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (restart) {
+        player.restartMovie();
+        player.update();
+        player.updatePixels();
+        EXPECT_TRUE(showsNumberedFrame(player.getPixels(), 160, 90, 0));
+      } else {
+        player.setPaused(false);
+      }
+      std::vector<int> seen;
+      ASSERT_TRUE(eventually([&] {
+        player.updatePixels();
+        const int frame = player.getCurrentFrame();
+        if (isOpaqueBlack(player.getPixels(), 160, 90)) return false;
+        if (seen.empty() || seen.back() != frame) {
+          EXPECT_TRUE(showsNumberedFrame(player.getPixels(), 160, 90, frame)) << frame;
+          seen.push_back(frame);
+        }
+        return frame >= 3;
+      }));
+      EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
+    }
+}
+
+// Clips closed while they prime, among clips that go on priming: the closed ones let the
+// others through, and each of these still restarts onto its first frame and plays on.
+TEST_F(PlayerTest, ClipsClosedWhilePrimingLeaveTheOthersWorking) {
+  std::vector<std::unique_ptr<ofxOMXPlayer>> players;
+  for (int i = 0; i < 12; i++) {
+    players.push_back(std::make_unique<ofxOMXPlayer>());
+    ASSERT_TRUE(players.back()->setup(settingsFor(clips->path(i % 2 ? "numbered.h264" : "numbered.mp4"))));
+    players.back()->setPaused(true);
+  }
+  for (int i = 0; i < 12; i += 2) {
+    players[i]->close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 1; i < 12; i += 2) {
+    SCOPED_TRACE(i);
+    ofxOMXPlayer& player = *players[i];
+    player.restartMovie();
+    player.update();
+    player.updatePixels();
+    EXPECT_TRUE(showsNumberedFrame(player.getPixels(), 160, 90, 0));
+    EXPECT_TRUE(eventually([&] { return player.getCurrentFrame() >= 1; }));
   }
 }
 
