@@ -21,8 +21,11 @@
 #include <string>
 #include <vector>
 
+#include <GLES2/gl2.h>
+
 #include "movie.h"
 #include "ofApp.h"
+#include "ofRenderer.h"
 #include "ofTestDriver.h"
 #include "playlist.h"
 
@@ -161,10 +164,28 @@ double frameSeconds(ofTestDriver& driver, int frames) {
   return secondsOf([&] { driver.frame(frames); }) / frames;
 }
 
+// Frames as the program's loop draws them (clear, update, draw, the renderer's draws sent
+// and finished), without the test driver's read-back, which the program never does; per
+// frame.
+double drawnFrameSeconds(ofApp* app, int frames) {
+  return secondsOf([&] {
+           for (int i = 0; i < frames; i++) {
+             ofRenderer::beginFrame();
+             app->update();
+             app->draw();
+             ofRenderer::flush();
+             glFinish();
+           }
+         }) /
+         frames;
+}
+
+// The frame's share of the 40 ms budget, as the program draws it and with the test
+// driver's read-back.
 void BM_EditorFrame50x50VsEmpty(benchmark::State& state) {
   setMaxTracks(50);
   ofApp* app = new ofApp();
-  std::vector<double> ratios, budget;
+  std::vector<double> ratios, budget, readBackRatios, readBackBudget;
   {
     ofTestDriver driver(app);
     app->state = app->nextState = STATE_PLAYLISTS;
@@ -172,17 +193,25 @@ void BM_EditorFrame50x50VsEmpty(benchmark::State& state) {
     for (auto _ : state) {
       for (int round = 0; round < 7; round++) {
         fill(app->playlist, 0, 0);
-        const double empty = frameSeconds(driver, 10);
+        const double empty = drawnFrameSeconds(app, 10);
         fill(app->playlist, 50, 50);
-        const double full = frameSeconds(driver, 10);
+        const double full = drawnFrameSeconds(app, 10);
         ratios.push_back(full / empty);
         budget.push_back(full / 0.040);
+        fill(app->playlist, 0, 0);
+        const double emptyReadBack = frameSeconds(driver, 10);
+        fill(app->playlist, 50, 50);
+        const double fullReadBack = frameSeconds(driver, 10);
+        readBackRatios.push_back(fullReadBack / emptyReadBack);
+        readBackBudget.push_back(fullReadBack / 0.040);
       }
     }
   }
   delete app;
   report(state, "ratio", ratios);
   report(state, "share_of_40ms", budget);
+  report(state, "read_back_ratio", readBackRatios);
+  report(state, "read_back_share_of_40ms", readBackBudget);
 }
 BENCHMARK(BM_EditorFrame50x50VsEmpty)->Iterations(1)->Unit(benchmark::kMillisecond);
 
