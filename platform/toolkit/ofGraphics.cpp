@@ -18,9 +18,7 @@ void ofTranslate(float x, float y, float) {
 }
 
 void ofDrawRectangle(float x, float y, float w, float h) {
-  if (w == 0 || h == 0) return;
-  const float v[] = {x, y, x + w, y, x, y + h, x + w, y + h};
-  ofRenderer::drawTriangles(v, 4, GL_TRIANGLE_STRIP);
+  ofRenderer::fillRectangle(x, y, w, h);
 }
 
 void ofDrawRectangle(const ofRectangle& r) { ofDrawRectangle(r.x, r.y, r.width, r.height); }

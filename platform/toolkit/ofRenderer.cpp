@@ -1,5 +1,8 @@
 #include "ofRenderer.h"
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 #include "ofGraphicsState.h"
 #include "ofLog.h"
@@ -13,69 +16,56 @@ const char* kVertexShader = R"(#version 100
 attribute vec2 aPos;
 attribute vec2 aTex;
 attribute vec4 aColor;
-attribute vec2 aKind;
 uniform vec2 uTargetSize;
 varying vec2 vTex;
 varying vec4 vColor;
-varying vec2 vKind;
 void main() {
   vec2 p = aPos / uTargetSize;
   gl_Position = vec4(p.x * 2.0 - 1.0, 1.0 - p.y * 2.0, 0.0, 1.0);
   vTex = aTex;
   vColor = aColor;
-  vKind = aKind;
 }
 )";
 
-// The fragment shader of a queue, built for the kinds of draw it holds so that a queue
-// pays only for the texture reads and tests its draws need. A vertex's kind is (image,
-// glyph): (0, 0) fills with its colour, (1, 0) tints the image texel, (0, 1) is a glyph in
-// its colour whose texels below half coverage are not written at all, so its edges stay
-// hard and the pixels around it keep what was there whatever the blending state. The
-// kind is the same at every vertex of a triangle, so each weight is exactly 0 or 1 at
-// every pixel.
+// The fragment shader of a batch, which holds draws of one kind: fills in their colour,
+// images tinted by it, or glyphs in it whose texels below half coverage are not written
+// at all, so their edges stay hard and the pixels around them keep what was there
+// whatever the blending state.
 const char* kFragmentShader = R"(
 precision mediump float;
 uniform sampler2D uImage;
 uniform sampler2D uGlyphs;
 varying vec2 vTex;
 varying vec4 vColor;
-varying vec2 vKind;
 void main() {
-#ifdef IMAGE_ONLY
+#if defined(IMAGE)
   gl_FragColor = texture2D(uImage, vTex) * vColor;
 #else
-  vec4 color = vColor;
-#ifdef IMAGE
-  color *= mix(vec4(1.0), texture2D(uImage, vTex), vKind.x);
+#if defined(GLYPHS)
+  if (texture2D(uGlyphs, vTex).a < 0.5) discard;
 #endif
-#ifdef GLYPHS
-  if (vKind.y > 0.5 && texture2D(uGlyphs, vTex).a < 0.5) discard;
-#endif
-  gl_FragColor = color;
+  gl_FragColor = vColor;
 #endif
 }
 )";
 
-enum Attribute : GLuint { kPos = 0, kTex = 1, kColor = 2, kKind = 3 };
+enum Attribute : GLuint { kPos = 0, kTex = 1, kColor = 2 };
 enum Unit : int { kImageUnit = 0, kGlyphUnit = 1 };
 
 struct Vertex {
   float x, y, s, t;
   float r, g, b, a;
-  float image, glyph;
 };
 
-// The programs by what their queue holds.
-enum Shading { kFills, kImageOnly, kImageAndFills, kGlyphsAndFills, kAll, kShadings };
-const char* const kShadingDefines[kShadings] = {"", "#define IMAGE_ONLY\n", "#define IMAGE\n", "#define GLYPHS\n",
-                                                "#define IMAGE\n#define GLYPHS\n"};
+// The kinds of draw, each with its program.
+enum Kind { kFill, kImage, kGlyphs, kKinds };
+const char* const kKindDefines[kKinds] = {"", "#define IMAGE\n", "#define GLYPHS\n"};
 struct Program {
   GLuint id = 0;
   GLint targetSize = -1;
   float sentWidth = -1, sentHeight = -1;
 };
-Program programs[kShadings];
+Program programs[kKinds];
 GLuint programInUse = 0;
 Target target{0, 0, 0, 0, 0};
 int windowWidth = 0, windowHeight = 0;
@@ -86,16 +76,30 @@ GLuint bound[2] = {0, 0};
 bool blendKnown = false;
 ofBlendMode blendApplied = OF_BLENDMODE_DISABLED;
 
-// The queue: triangles not yet drawn and the state they share. Kept across frames so
-// that drawing allocates nothing once the largest frame has been seen.
-std::vector<Vertex> queue;
-GLuint queuedImage = 0, queuedGlyphs = 0;
-// Whether a queued draw needs queuedBlend; until then every queued draw comes out the
-// same with blending off or alpha blending.
-bool blendFixed = false;
-ofBlendMode queuedBlend = OF_BLENDMODE_DISABLED;
-// Whether fills are queued, and a large one, which keeps image and glyph draws out.
-bool queuedFills = false, queuedLargeFill = false;
+// Draws are held until a flush, as shapes: a shape is one draw, its vertices, the box
+// around them and the state it needs. A fill of one colour over exactly its box is a
+// rectangle; an opaque one writes its colour whatever lies under it. At the flush the
+// parts of shapes that opaque rectangles drawn after them paint over are cut away, and
+// the rest are gathered into batches of one kind and state, one draw call each: the
+// software renderer's costs are its pixels, the texture reads its shaders make for them
+// and its draw calls. Kept across frames, so that drawing allocates nothing once the
+// largest frame has been seen.
+struct Box {
+  float x0, y0, x1, y1;
+};
+struct Shape {
+  size_t first, count;
+  Box box;
+  Kind kind;
+  GLuint texture;
+  // A shape of full alpha under blending off or alpha blending, which comes out the same
+  // under either (source times one plus target times zero); else the mode it needs.
+  bool blendFree;
+  ofBlendMode blend;
+  bool rectangle, opaque;
+};
+std::vector<Vertex> vertices;
+std::vector<Shape> shapes;
 
 void compileLogged(GLuint shader) {
   glCompileShader(shader);
@@ -115,11 +119,11 @@ GLuint compile(GLenum type, const char* source) {
   return shader;
 }
 
-Program link(Shading shading) {
+Program link(Kind kind) {
   Program p;
   p.id = glCreateProgram();
   GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-  const char* parts[] = {"#version 100\n", kShadingDefines[shading], kFragmentShader};
+  const char* parts[] = {"#version 100\n", kKindDefines[kind], kFragmentShader};
   GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
   glShaderSource(fs, 3, parts, nullptr);
   compileLogged(fs);
@@ -128,7 +132,6 @@ Program link(Shading shading) {
   glBindAttribLocation(p.id, kPos, "aPos");
   glBindAttribLocation(p.id, kTex, "aTex");
   glBindAttribLocation(p.id, kColor, "aColor");
-  glBindAttribLocation(p.id, kKind, "aKind");
   glLinkProgram(p.id);
   glDeleteShader(vs);
   glDeleteShader(fs);
@@ -184,39 +187,160 @@ void applyBlend(ofBlendMode mode) {
 // The modes under which a source of full alpha writes itself, alpha included.
 bool opaqueAlike(ofBlendMode mode) { return mode == OF_BLENDMODE_DISABLED || mode == OF_BLENDMODE_ALPHA; }
 
-// A fill of at least this many pixels is drawn apart from image and glyph draws: shading
-// it with the texture reads of theirs costs the software renderer more than a draw call.
-constexpr float kLargeFill = 16384;
-
-// Makes room in the queue for a draw of the given kind and area, sending what is queued
-// first when the draw cannot share its state. A fill or glyph of full alpha writes the
-// same pixels with blending off as with alpha blending (source times one plus target
-// times zero), so it joins a queue made under either.
-void prepare(GLuint image, GLuint glyphs, float area) {
+// Opens a shape for a draw; its vertices follow.
+void prepare(Kind kind, GLuint texture, bool rectangle) {
   const ofBlendMode mode = ofGraphicsState::blendMode();
-  const bool textured = image != 0 || glyphs != 0;
-  const bool largeFill = !textured && area >= kLargeFill;
-  const bool blendFree = image == 0 && ofGraphicsState::color().a == 1.f && opaqueAlike(mode);
-  const bool fits = (image == 0 || queuedImage == 0 || queuedImage == image) &&
-                    (glyphs == 0 || queuedGlyphs == 0 || queuedGlyphs == glyphs) &&
-                    (blendFixed ? (blendFree ? opaqueAlike(queuedBlend) : queuedBlend == mode)
-                                : (blendFree || opaqueAlike(mode))) &&
-                    !(largeFill && (queuedImage != 0 || queuedGlyphs != 0)) && !(textured && queuedLargeFill);
-  if (!fits) flush();
-  if (image != 0) queuedImage = image;
-  if (glyphs != 0) queuedGlyphs = glyphs;
-  queuedFills = queuedFills || !textured;
-  queuedLargeFill = queuedLargeFill || largeFill;
-  if (!blendFree) {
-    blendFixed = true;
-    queuedBlend = mode;
+  const bool blendFree = kind != kImage && ofGraphicsState::color().a == 1.f && opaqueAlike(mode);
+  const float inf = std::numeric_limits<float>::infinity();
+  shapes.push_back(Shape{vertices.size(), 0, Box{inf, inf, -inf, -inf}, kind, texture, blendFree, mode, rectangle,
+                         rectangle && blendFree});
+}
+
+// Adds a vertex to the open shape.
+void push(float x, float y, float s, float t) {
+  const ofGraphicsState::Color& c = ofGraphicsState::color();
+  const ofGraphicsState::Translation& at = ofGraphicsState::translation();
+  const Vertex v{x + at.x, y + at.y, s, t, c.r, c.g, c.b, c.a};
+  vertices.push_back(v);
+  Shape& shape = shapes.back();
+  shape.count++;
+  shape.box = Box{std::min(shape.box.x0, v.x), std::min(shape.box.y0, v.y), std::max(shape.box.x1, v.x),
+                  std::max(shape.box.y1, v.y)};
+}
+
+// A rectangle's two triangles, as a strip from the top-left corner makes them, in the
+// colour of a vertex.
+void appendRectangle(std::vector<Vertex>& out, const Vertex& like, const Box& b) {
+  for (const auto& [x, y] : {std::pair{b.x0, b.y0}, {b.x1, b.y0}, {b.x0, b.y1}, {b.x0, b.y1}, {b.x1, b.y0}, {b.x1, b.y1}}) {
+    Vertex v = like;
+    v.x = x;
+    v.y = y;
+    out.push_back(v);
   }
 }
 
-void push(float x, float y, float s, float t, float image, float glyph) {
-  const ofGraphicsState::Color& c = ofGraphicsState::color();
-  const ofGraphicsState::Translation& at = ofGraphicsState::translation();
-  queue.push_back(Vertex{x + at.x, y + at.y, s, t, c.r, c.g, c.b, c.a, image, glyph});
+bool overlap(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+// A pixel is drawn when its centre lies in the shape, centres on a left or top edge
+// included and on a right or bottom one left out: so a shape whose box lies within a
+// rectangle draws no pixel the rectangle does not, and shapes whose boxes do not
+// overlap share no pixel.
+bool within(const Box& a, const Box& b) { return b.x0 <= a.x0 && a.x1 <= b.x1 && b.y0 <= a.y0 && a.y1 <= b.y1; }
+
+Box unite(const Box& a, const Box& b) {
+  return Box{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// The parts of a box outside another that overlaps it: the bands above and below, then
+// the two sides between them. With the overlap they cover the box once, cut along the
+// other box's edges, so the pixels they draw are the box's pixels the other does not.
+void subtract(const Box& p, const Box& c, std::vector<Box>& out) {
+  if (c.y0 > p.y0) out.push_back(Box{p.x0, p.y0, p.x1, c.y0});
+  if (c.y1 < p.y1) out.push_back(Box{p.x0, c.y1, p.x1, p.y1});
+  const float y0 = std::max(p.y0, c.y0), y1 = std::min(p.y1, c.y1);
+  if (c.x0 > p.x0) out.push_back(Box{p.x0, y0, c.x0, y1});
+  if (c.x1 < p.x1) out.push_back(Box{c.x1, y0, p.x1, y1});
+}
+
+// What the opaque rectangles drawn after a shape leave of it: the whole shape, nothing,
+// or a rectangle cut down to pieces.
+enum class Fate { Whole, Hidden, Cut };
+std::vector<Fate> fates;
+std::vector<std::pair<size_t, size_t>> pieceRanges;  // a cut shape's pieces: first, count
+std::vector<Box> pieces, covers, work, rest;
+
+// The fate of every shape, from the last back.
+void cull() {
+  fates.assign(shapes.size(), Fate::Whole);
+  pieceRanges.resize(shapes.size());
+  pieces.clear();
+  covers.clear();
+  for (size_t i = shapes.size(); i-- > 0;) {
+    const Shape& shape = shapes[i];
+    if (shape.rectangle) {
+      work.assign(1, shape.box);
+      bool cut = false;
+      for (size_t c = 0; c < covers.size() && !work.empty(); c++) {
+        rest.clear();
+        for (const Box& p : work) {
+          if (!overlap(p, covers[c])) {
+            rest.push_back(p);
+            continue;
+          }
+          cut = true;
+          subtract(p, covers[c], rest);
+        }
+        work.swap(rest);
+      }
+      if (work.empty()) {
+        fates[i] = Fate::Hidden;
+      } else if (cut) {
+        fates[i] = Fate::Cut;
+        pieceRanges[i] = {pieces.size(), work.size()};
+        pieces.insert(pieces.end(), work.begin(), work.end());
+      }
+    } else {
+      for (const Box& c : covers) {
+        if (within(shape.box, c)) {
+          fates[i] = Fate::Hidden;
+          break;
+        }
+      }
+    }
+    // Hidden or cut, its whole box is still painted over, by it or by those after it.
+    if (shape.opaque) covers.push_back(shape.box);
+  }
+}
+
+// A run of shapes drawn with one call, linked through nextInBatch in their order. A
+// batch needs its blend mode once one of its shapes is not blend-free.
+struct Batch {
+  Kind kind;
+  GLuint texture;
+  bool blendFixed;
+  ofBlendMode blend;
+  Box box;  // around its shapes
+  size_t firstShape, lastShape;
+};
+std::vector<Batch> batches;
+std::vector<size_t> nextInBatch;
+
+bool joins(const Shape& shape, const Batch& batch) {
+  if (shape.kind != batch.kind || shape.texture != batch.texture) return false;
+  if (batch.blendFixed) return shape.blendFree ? opaqueAlike(batch.blend) : shape.blend == batch.blend;
+  return shape.blendFree || opaqueAlike(shape.blend);
+}
+
+// Gathers the shapes left into batches. A shape joins the latest batch it can share
+// unless a batch after that one overlaps it: drawn earlier, it then changes no pixel
+// another draw passed over also touches, so every pixel comes out as in the order drawn.
+void gather() {
+  batches.clear();
+  nextInBatch.assign(shapes.size(), 0);
+  for (size_t i = 0; i < shapes.size(); i++) {
+    if (fates[i] == Fate::Hidden) continue;
+    const Shape& shape = shapes[i];
+    Batch* into = nullptr;
+    for (size_t b = batches.size(); b-- > 0;) {
+      if (joins(shape, batches[b])) {
+        into = &batches[b];
+        break;
+      }
+      if (overlap(shape.box, batches[b].box)) break;
+    }
+    if (into == nullptr) {
+      batches.push_back(Batch{shape.kind, shape.texture, false, OF_BLENDMODE_DISABLED, shape.box, i, i});
+      into = &batches.back();
+    } else {
+      nextInBatch[into->lastShape] = i;
+      into->lastShape = i;
+      into->box = unite(into->box, shape.box);
+    }
+    if (!shape.blendFree) {
+      into->blendFixed = true;
+      into->blend = shape.blend;
+    }
+  }
 }
 
 // Strips and fans as the triangles GL makes of them, vertices in GL's order.
@@ -236,66 +360,77 @@ void forEachTriangle(int vertexCount, GLenum mode, F&& triangle) {
 void init(int width, int height) {
   windowWidth = width;
   windowHeight = height;
-  for (int s = 0; s < kShadings; s++) programs[s] = link(static_cast<Shading>(s));
+  for (int k = 0; k < kKinds; k++) programs[k] = link(static_cast<Kind>(k));
   glUseProgram(0);
   programInUse = 0;
   // A new context starts with nothing bound.
   bound[kImageUnit] = bound[kGlyphUnit] = 0;
   blendKnown = false;
-  queue.clear();
-  queuedImage = queuedGlyphs = 0;
-  blendFixed = queuedFills = queuedLargeFill = false;
+  vertices.clear();
+  shapes.clear();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   target = Target{0, width, height, 0, 0};
   glViewport(0, 0, width, height);
-  // Vertices come from client memory throughout, every attribute from the queue.
+  // Vertices come from client memory throughout, every attribute from the batch drawn.
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glActiveTexture(GL_TEXTURE0);
-  for (GLuint a : {kPos, kTex, kColor, kKind}) glEnableVertexAttribArray(a);
+  for (GLuint a : {kPos, kTex, kColor}) glEnableVertexAttribArray(a);
   applyBlend(ofGraphicsState::blendMode());
   ready = true;
 }
 
 bool isReady() { return ready; }
 
-void flush() {
-  if (!queue.empty()) {
-    // A queue that needs no blend mode is drawn without blending, which costs least.
-    const ofBlendMode mode = blendFixed ? queuedBlend : OF_BLENDMODE_DISABLED;
-    applyBlend(mode);
-    Shading shading = kFills;
-    if (queuedImage != 0 && queuedGlyphs != 0)
-      shading = kAll;
-    else if (queuedImage != 0)
-      shading = queuedFills ? kImageAndFills : kImageOnly;
-    else if (queuedGlyphs != 0)
-      shading = kGlyphsAndFills;
-    Program& p = programs[shading];
-    if (programInUse != p.id) {
-      glUseProgram(p.id);
-      programInUse = p.id;
+namespace {
+
+std::vector<Vertex> sent;
+
+void draw(const Batch& batch) {
+  sent.clear();
+  for (size_t i = batch.firstShape;; i = nextInBatch[i]) {
+    const Shape& shape = shapes[i];
+    if (fates[i] == Fate::Whole) {
+      sent.insert(sent.end(), vertices.begin() + shape.first, vertices.begin() + shape.first + shape.count);
+    } else {
+      const auto [first, count] = pieceRanges[i];
+      for (size_t k = first; k < first + count; k++) appendRectangle(sent, vertices[shape.first], pieces[k]);
     }
-    const float w = static_cast<float>(target.width), h = static_cast<float>(target.height);
-    if (w != p.sentWidth || h != p.sentHeight) {
-      glUniform2f(p.targetSize, w, h);
-      p.sentWidth = w;
-      p.sentHeight = h;
-    }
-    if (queuedImage != 0) bindUnit(kImageUnit, queuedImage);
-    if (queuedGlyphs != 0) bindUnit(kGlyphUnit, queuedGlyphs);
-    const Vertex* v = queue.data();
-    glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), &v->x);
-    glVertexAttribPointer(kTex, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), &v->s);
-    glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), &v->r);
-    glVertexAttribPointer(kKind, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), &v->image);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(queue.size()));
+    if (i == batch.lastShape) break;
   }
-  queue.clear();
-  queuedImage = queuedGlyphs = 0;
-  blendFixed = queuedFills = queuedLargeFill = false;
+  // A batch that needs no blend mode is drawn without blending, which costs least.
+  applyBlend(batch.blendFixed ? batch.blend : OF_BLENDMODE_DISABLED);
+  Program& p = programs[batch.kind];
+  if (programInUse != p.id) {
+    glUseProgram(p.id);
+    programInUse = p.id;
+  }
+  const float w = static_cast<float>(target.width), h = static_cast<float>(target.height);
+  if (w != p.sentWidth || h != p.sentHeight) {
+    glUniform2f(p.targetSize, w, h);
+    p.sentWidth = w;
+    p.sentHeight = h;
+  }
+  if (batch.kind == kImage) bindUnit(kImageUnit, batch.texture);
+  if (batch.kind == kGlyphs) bindUnit(kGlyphUnit, batch.texture);
+  const Vertex* v = sent.data();
+  glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), &v->x);
+  glVertexAttribPointer(kTex, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), &v->s);
+  glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), &v->r);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sent.size()));
+}
+
+}  // namespace
+
+void flush() {
+  if (shapes.empty()) return;
+  cull();
+  gather();
+  for (const Batch& batch : batches) draw(batch);
+  vertices.clear();
+  shapes.clear();
 }
 
 void bindTexture(GLuint texture) {
@@ -341,35 +476,40 @@ void clear(float r, float g, float b, float a) {
 
 void drawTriangles(const float* xy, int vertexCount, GLenum mode) {
   if (!ready || vertexCount < 3) return;
-  float area = 0;
-  forEachTriangle(vertexCount, mode, [xy, &area](int a, int b, int c) {
-    const float* p = xy + 2 * a;
-    const float* q = xy + 2 * b;
-    const float* r = xy + 2 * c;
-    area += std::fabs((q[0] - p[0]) * (r[1] - p[1]) - (r[0] - p[0]) * (q[1] - p[1])) / 2;
-  });
-  prepare(0, 0, area);
+  prepare(kFill, 0, false);
   forEachTriangle(vertexCount, mode, [xy](int a, int b, int c) {
-    for (int i : {a, b, c}) push(xy[2 * i], xy[2 * i + 1], 0, 0, 0, 0);
+    for (int i : {a, b, c}) push(xy[2 * i], xy[2 * i + 1], 0, 0);
   });
+}
+
+void fillRectangle(float x, float y, float w, float h) {
+  if (!ready || w == 0 || h == 0) return;
+  prepare(kFill, 0, true);
+  // The strip (x, y), (x + w, y), (x, y + h), (x + w, y + h) as its two triangles.
+  push(x, y, 0, 0);
+  push(x + w, y, 0, 0);
+  push(x, y + h, 0, 0);
+  push(x, y + h, 0, 0);
+  push(x + w, y, 0, 0);
+  push(x + w, y + h, 0, 0);
 }
 
 void drawTexturedQuad(GLuint texture, float x, float y, float w, float h, float s0, float t0, float s1, float t1) {
   if (!ready || texture == 0) return;
-  prepare(texture, 0, 0);
+  prepare(kImage, texture, false);
   // The strip (x, y), (x + w, y), (x, y + h), (x + w, y + h) as its two triangles.
-  push(x, y, s0, t0, 1, 0);
-  push(x + w, y, s1, t0, 1, 0);
-  push(x, y + h, s0, t1, 1, 0);
-  push(x, y + h, s0, t1, 1, 0);
-  push(x + w, y, s1, t0, 1, 0);
-  push(x + w, y + h, s1, t1, 1, 0);
+  push(x, y, s0, t0);
+  push(x + w, y, s1, t0);
+  push(x, y + h, s0, t1);
+  push(x, y + h, s0, t1);
+  push(x + w, y, s1, t0);
+  push(x + w, y + h, s1, t1);
 }
 
 void drawGlyphs(GLuint texture, const float* xyst, int vertexCount) {
   if (!ready || texture == 0 || vertexCount <= 0) return;
-  prepare(0, texture, 0);
-  for (int i = 0; i < vertexCount; i++, xyst += 4) push(xyst[0], xyst[1], xyst[2], xyst[3], 0, 1);
+  prepare(kGlyphs, texture, false);
+  for (int i = 0; i < vertexCount; i++, xyst += 4) push(xyst[0], xyst[1], xyst[2], xyst[3]);
 }
 
 void readPixels(int width, int height, unsigned char* out) {

@@ -3,10 +3,13 @@
 // images, frame buffers and fonts. Coordinates are target pixels, origin top-left,
 // moved by the current translation.
 //
-// Draws are queued and reach GL together, in their order, as one draw call, until one
-// needs a GL state the queued ones cannot share (another texture or blend mode), or the
-// target, the textures or the pixels are about to be changed or read: every function
-// here that does so sends the queue first.
+// Draws are queued and reach GL when the target, the textures or the pixels are about
+// to be changed or read: every function here that does so sends the queue first. What
+// an opaque rectangle queued later paints over is cut from the draws before it (a draw
+// wholly under it is left out, a rectangle keeps only the parts that show), and the
+// rest go as one draw call for each kind of draw (fill, image, glyphs) and state
+// (texture, blend mode), a draw taken ahead of others only when it overlaps none of
+// them. The pixels come out as drawn in order; the software renderer draws fewer.
 #include <GLES2/gl2.h>
 
 namespace ofRenderer {
@@ -38,6 +41,8 @@ void clear(float r, float g, float b, float a);
 
 // Fills triangles (x, y pairs) in the current colour.
 void drawTriangles(const float* xy, int vertexCount, GLenum mode);
+// Fills an axis-aligned rectangle in the current colour.
+void fillRectangle(float x, float y, float w, float h);
 // A textured quad tinted by the current colour; (s0, t0) is the texture coordinate at (x, y).
 void drawTexturedQuad(GLuint texture, float x, float y, float w, float h, float s0, float t0, float s1,
                       float t1);

@@ -352,3 +352,80 @@ TEST_F(Render, InterleavedDrawsKeepTheirOrderStateAndTarget) {
   EXPECT_EQ(driver.rgb(910, 110), 0xFF0000u) << "drawn before the texture was replaced";
   EXPECT_EQ(driver.rgb(940, 110), 0x00FF00u);
 }
+
+// Overlapping fills and images of every kind of overlap, the frame checked pixel by pixel
+// against painting them in order: a pixel takes a draw when its centre lies in the
+// draw's box (no edge falls on a centre here), opaque draws write their colour, blended
+// ones mix with what is there. Opaque fills drawn later hide all or part of fills and
+// images before them, translucent ones hide nothing, and draws of different kinds that
+// overlap keep their order.
+TEST_F(Render, LaterOpaqueFillsPaintOverWhatIsUnderThemAndNothingElse) {
+  ofTexture white, red;
+  const unsigned char whiteTexel[] = {255, 255, 255, 255}, redTexel[] = {255, 0, 0, 255};
+  white.loadData(whiteTexel, 1, 1, GL_RGBA);
+  red.loadData(redTexel, 1, 1, GL_RGBA);
+  driver.beginFrame();
+
+  struct Draw {
+    float x, y, w, h;
+    int r, g, b, a;
+    bool blended;
+    const ofTexture* image;  // a texture of one texel, tinted; or none for a fill
+    int texel;               // that texel, 0xRRGGBB
+  };
+  const Draw draws[] = {
+      {10.25f, 5.75f, 50, 30, 0x20, 0x30, 0x40, 255, false, nullptr, 0},
+      {30.25f, 15.25f, 40, 30, 0xFF, 0x80, 0x00, 128, true, nullptr, 0},
+      {20.75f, 10.25f, 25, 30, 0x00, 0xC0, 0x00, 255, true, nullptr, 0},   // opaque with blending on
+      {35.25f, 30.75f, 30, 20, 0x00, 0x00, 0xFF, 100, true, nullptr, 0},   // translucent over it
+      {0.25f, 40.25f, 15, 10, 0xC0, 0xC0, 0xC0, 255, false, nullptr, 0},
+      {0.1f, 38.2f, 20, 15, 0x40, 0x00, 0x40, 255, false, nullptr, 0},     // wholly over the one before
+      {60.25f, 2.25f, 10, 10, 0x80, 0x80, 0x80, 255, true, &white, 0xFFFFFF},
+      {58.75f, 0.25f, 15, 6, 0x10, 0x10, 0x10, 255, false, nullptr, 0},    // over the image's top
+      {62.25f, 45.25f, 6, 6, 0xFF, 0xFF, 0xFF, 255, true, &red, 0xFF0000},
+      {60.25f, 44.25f, 12, 12, 0x50, 0x50, 0x50, 255, false, nullptr, 0},  // wholly over the image
+      {5.25f, 52.25f, 20, 6, 0xFF, 0xFF, 0xFF, 255, true, &red, 0xFF0000},
+      {15.25f, 53.25f, 20, 4, 0x00, 0xFF, 0xFF, 128, true, nullptr, 0},    // blended over the image
+      {30.25f, 51.25f, 10, 7, 0xFF, 0xFF, 0xFF, 255, true, &white, 0xFFFFFF},
+      {38.25f, 54.25f, 6, 2, 0x00, 0x80, 0x00, 255, false, nullptr, 0},    // then a fill over that image
+  };
+  constexpr int kX = 200, kY = 300, kW = 80, kH = 60;
+  ofPushMatrix();
+  ofTranslate(kX, kY);
+  for (const Draw& d : draws) {
+    if (d.blended)
+      ofEnableAlphaBlending();
+    else
+      ofDisableBlendMode();
+    ofSetColor(d.r, d.g, d.b, d.a);
+    if (d.image)
+      d.image->draw(d.x, d.y, d.w, d.h);
+    else
+      ofDrawRectangle(d.x, d.y, d.w, d.h);
+  }
+  ofPopMatrix();
+  ofDisableBlendMode();
+  driver.captureFrame();
+
+  for (int y = 0; y < kH; y++)
+    for (int x = 0; x < kW; x++) {
+      double pixel[3] = {0, 0, 0};
+      bool blended = false;
+      for (const Draw& d : draws) {
+        const double cx = x + 0.5, cy = y + 0.5;
+        if (cx < d.x || cx >= d.x + d.w || cy < d.y || cy >= d.y + d.h) continue;
+        const int tint[3] = {d.r, d.g, d.b};
+        const double a = d.blended ? d.a / 255.0 : 1.0;
+        blended = blended || a < 1;
+        for (int c = 0; c < 3; c++) {
+          const double texel = d.image ? ((d.texel >> (16 - 8 * c)) & 0xFF) / 255.0 : 1.0;
+          pixel[c] = tint[c] * texel * a + pixel[c] * (1 - a);
+        }
+      }
+      const uint32_t actual = driver.rgb(kX + x, kY + y);
+      for (int c = 0; c < 3; c++) {
+        const int got = channel(actual, 16 - 8 * c), want = static_cast<int>(std::lround(pixel[c]));
+        ASSERT_LE(std::abs(got - want), blended ? 1 : 0) << x << "," << y << " channel " << c;
+      }
+    }
+}
