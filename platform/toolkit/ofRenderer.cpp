@@ -311,9 +311,23 @@ bool joins(const Shape& shape, const Batch& batch) {
   return shape.blendFree || opaqueAlike(shape.blend);
 }
 
+// A shape placed ahead of a batch is tested against the batch's box, then against its
+// shapes one by one, up to this many tests for the shape; past them it is taken to
+// overlap, which keeps a frame of many draws from costing their square.
+constexpr int kOverlapTests = 256;
+
+bool overlapsBatch(const Box& box, const Batch& batch, int& tests) {
+  if (!overlap(box, batch.box)) return false;
+  for (size_t i = batch.firstShape;; i = nextInBatch[i]) {
+    if (--tests < 0 || overlap(box, shapes[i].box)) return true;
+    if (i == batch.lastShape) return false;
+  }
+}
+
 // Gathers the shapes left into batches. A shape joins the latest batch it can share
-// unless a batch after that one overlaps it: drawn earlier, it then changes no pixel
-// another draw passed over also touches, so every pixel comes out as in the order drawn.
+// unless a shape in a batch after that one overlaps it: drawn earlier, it then changes
+// no pixel a draw it passed over also touches, so every pixel comes out as in the order
+// drawn.
 void gather() {
   batches.clear();
   nextInBatch.assign(shapes.size(), 0);
@@ -321,12 +335,13 @@ void gather() {
     if (fates[i] == Fate::Hidden) continue;
     const Shape& shape = shapes[i];
     Batch* into = nullptr;
+    int tests = kOverlapTests;
     for (size_t b = batches.size(); b-- > 0;) {
       if (joins(shape, batches[b])) {
         into = &batches[b];
         break;
       }
-      if (overlap(shape.box, batches[b].box)) break;
+      if (overlapsBatch(shape.box, batches[b], tests)) break;
     }
     if (into == nullptr) {
       batches.push_back(Batch{shape.kind, shape.texture, false, OF_BLENDMODE_DISABLED, shape.box, i, i});
