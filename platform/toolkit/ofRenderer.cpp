@@ -1,6 +1,8 @@
 #include "ofRenderer.h"
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -100,6 +102,16 @@ struct Shape {
 };
 std::vector<Vertex> vertices;
 std::vector<Shape> shapes;
+
+// Whether the target holds nothing but the colour it was last cleared to (as the bytes
+// it stores), apart from the shapes queued since.
+bool targetCleared = false;
+std::array<long, 4> clearedTo{};
+
+std::array<long, 4> storedBytes(float r, float g, float b, float a) {
+  auto byte = [](float v) { return std::lround(std::clamp(v, 0.f, 1.f) * 255.f); };
+  return {byte(r), byte(g), byte(b), byte(a)};
+}
 
 void compileLogged(GLuint shader) {
   glCompileShader(shader);
@@ -292,6 +304,59 @@ void cull() {
   }
 }
 
+// Tests of a part of a rectangle against the shapes before it and their pieces: past
+// them the part is taken to lie over one, which keeps a frame of many draws from costing
+// their square.
+constexpr int kUnderTests = 1024;
+
+// Whether a box overlaps what is left of a shape drawn before it (or the tests ran out).
+bool overlapsLeft(const Box& box, size_t i, int& tests) {
+  if (--tests < 0) return true;
+  if (fates[i] == Fate::Hidden || !overlap(box, shapes[i].box)) return false;
+  if (fates[i] == Fate::Whole) return true;
+  const auto [first, count] = pieceRanges[i];
+  for (size_t k = first; k < first + count; k++)
+    if (--tests < 0 || overlap(box, pieces[k])) return true;
+  return false;
+}
+
+// An opaque rectangle in the colour the target was cleared to changes no pixel where no
+// shape before it left anything: those parts are left out as well. What it cut from the
+// shapes before it is not drawn either, so where it is left out nothing shows but the
+// cleared colour, its own.
+void skipOverCleared() {
+  if (!targetCleared) return;
+  for (size_t i = 0; i < shapes.size(); i++) {
+    const Shape& shape = shapes[i];
+    if (!shape.opaque || fates[i] == Fate::Hidden) continue;
+    const Vertex& v = vertices[shape.first];
+    if (storedBytes(v.r, v.g, v.b, v.a) != clearedTo) continue;
+    work.clear();
+    if (fates[i] == Fate::Whole) {
+      work.push_back(shape.box);
+    } else {
+      const auto [first, count] = pieceRanges[i];
+      work.assign(pieces.begin() + static_cast<std::ptrdiff_t>(first),
+                  pieces.begin() + static_cast<std::ptrdiff_t>(first + count));
+    }
+    rest.clear();
+    for (const Box& p : work) {
+      int tests = kUnderTests;
+      bool under = false;
+      for (size_t j = 0; j < i && !under; j++) under = overlapsLeft(p, j, tests);
+      if (under) rest.push_back(p);
+    }
+    if (rest.size() == work.size()) continue;
+    if (rest.empty()) {
+      fates[i] = Fate::Hidden;
+      continue;
+    }
+    fates[i] = Fate::Cut;
+    pieceRanges[i] = {pieces.size(), rest.size()};
+    pieces.insert(pieces.end(), rest.begin(), rest.end());
+  }
+}
+
 // A run of shapes drawn with one call, linked through nextInBatch in their order. A
 // batch needs its blend mode once one of its shapes is not blend-free.
 struct Batch {
@@ -383,6 +448,7 @@ void init(int width, int height) {
   blendKnown = false;
   vertices.clear();
   shapes.clear();
+  targetCleared = false;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glDisable(GL_DEPTH_TEST);
@@ -442,8 +508,10 @@ void draw(const Batch& batch) {
 void flush() {
   if (shapes.empty()) return;
   cull();
+  skipOverCleared();
   gather();
   for (const Batch& batch : batches) draw(batch);
+  if (!batches.empty()) targetCleared = false;
   vertices.clear();
   shapes.clear();
 }
@@ -471,6 +539,7 @@ Target currentTarget() {
 void setTarget(const Target& t) {
   flush();
   target = t;
+  targetCleared = false;
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
   glViewport(0, 0, t.width, t.height);
   ofGraphicsState::setTranslation(t.translateX, t.translateY);
@@ -487,6 +556,8 @@ void clear(float r, float g, float b, float a) {
   flush();
   glClearColor(r, g, b, a);
   glClear(GL_COLOR_BUFFER_BIT);
+  targetCleared = true;
+  clearedTo = storedBytes(r, g, b, a);
 }
 
 void drawTriangles(const float* xy, int vertexCount, GLenum mode) {

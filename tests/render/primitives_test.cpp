@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <vector>
 #include "ofBitmapFont.h"
 #include "ofMain.h"
 #include "ofTestDriver.h"
@@ -353,27 +354,76 @@ TEST_F(Render, InterleavedDrawsKeepTheirOrderStateAndTarget) {
   EXPECT_EQ(driver.rgb(940, 110), 0x00FF00u);
 }
 
-// Overlapping fills and images of every kind of overlap, the frame checked pixel by pixel
-// against painting them in order: a pixel takes a draw when its centre lies in the
-// draw's box (no edge falls on a centre here), opaque draws write their colour, blended
-// ones mix with what is there. Opaque fills drawn later hide all or part of fills and
-// images before them, translucent ones hide nothing, and draws of different kinds that
-// overlap keep their order.
+// Fills and images of one-texel textures, drawn at an origin and checked pixel by pixel
+// against painting them in order over the background: a pixel takes a draw when its
+// centre lies in the draw's box (no edge falls on a centre here), opaque draws write
+// their colour, blended ones mix with what is there.
+struct PaintedDraw {
+  float x, y, w, h;
+  int r, g, b, a;
+  bool blended;
+  const ofTexture* image;  // a texture of one texel, tinted; or none for a fill
+  int texel;               // that texel, 0xRRGGBB
+};
+
+void drawInOrder(const std::vector<PaintedDraw>& draws, int originX, int originY) {
+  ofPushMatrix();
+  ofTranslate(originX, originY);
+  for (const PaintedDraw& d : draws) {
+    if (d.blended)
+      ofEnableAlphaBlending();
+    else
+      ofDisableBlendMode();
+    ofSetColor(d.r, d.g, d.b, d.a);
+    if (d.image)
+      d.image->draw(d.x, d.y, d.w, d.h);
+    else
+      ofDrawRectangle(d.x, d.y, d.w, d.h);
+  }
+  ofPopMatrix();
+  ofDisableBlendMode();
+}
+
+void expectPaintedInOrder(const ofTestDriver& driver, const std::vector<PaintedDraw>& draws, int originX, int originY,
+                          int width, int height, int background) {
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      double pixel[3];
+      for (int c = 0; c < 3; c++) pixel[c] = (background >> (16 - 8 * c)) & 0xFF;
+      bool blended = false;
+      for (const PaintedDraw& d : draws) {
+        const double cx = x + 0.5, cy = y + 0.5;
+        if (cx < d.x || cx >= d.x + d.w || cy < d.y || cy >= d.y + d.h) continue;
+        const int tint[3] = {d.r, d.g, d.b};
+        const double a = d.blended ? d.a / 255.0 : 1.0;
+        blended = blended || a < 1;
+        for (int c = 0; c < 3; c++) {
+          const double texel = d.image ? ((d.texel >> (16 - 8 * c)) & 0xFF) / 255.0 : 1.0;
+          pixel[c] = tint[c] * texel * a + pixel[c] * (1 - a);
+        }
+      }
+      const uint32_t actual = driver.rgb(originX + x, originY + y);
+      for (int c = 0; c < 3; c++) {
+        const int got = channel(actual, 16 - 8 * c), want = static_cast<int>(std::lround(pixel[c]));
+        ASSERT_LE(std::abs(got - want), blended ? 1 : 0) << x << "," << y << " channel " << c;
+      }
+    }
+}
+
+void solidTexel(ofTexture& texture, int rgb) {
+  const unsigned char texel[] = {static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
+                                 static_cast<unsigned char>(rgb), 255};
+  texture.loadData(texel, 1, 1, GL_RGBA);
+}
+
+// Opaque fills drawn later hide all or part of fills and images before them, translucent
+// ones hide nothing, and draws of different kinds that overlap keep their order.
 TEST_F(Render, LaterOpaqueFillsPaintOverWhatIsUnderThemAndNothingElse) {
   ofTexture white, red;
-  const unsigned char whiteTexel[] = {255, 255, 255, 255}, redTexel[] = {255, 0, 0, 255};
-  white.loadData(whiteTexel, 1, 1, GL_RGBA);
-  red.loadData(redTexel, 1, 1, GL_RGBA);
+  solidTexel(white, 0xFFFFFF);
+  solidTexel(red, 0xFF0000);
   driver.beginFrame();
-
-  struct Draw {
-    float x, y, w, h;
-    int r, g, b, a;
-    bool blended;
-    const ofTexture* image;  // a texture of one texel, tinted; or none for a fill
-    int texel;               // that texel, 0xRRGGBB
-  };
-  const Draw draws[] = {
+  const std::vector<PaintedDraw> draws = {
       {10.25f, 5.75f, 50, 30, 0x20, 0x30, 0x40, 255, false, nullptr, 0},
       {30.25f, 15.25f, 40, 30, 0xFF, 0x80, 0x00, 128, true, nullptr, 0},
       {20.75f, 10.25f, 25, 30, 0x00, 0xC0, 0x00, 255, true, nullptr, 0},   // opaque with blending on
@@ -389,43 +439,40 @@ TEST_F(Render, LaterOpaqueFillsPaintOverWhatIsUnderThemAndNothingElse) {
       {30.25f, 51.25f, 10, 7, 0xFF, 0xFF, 0xFF, 255, true, &white, 0xFFFFFF},
       {38.25f, 54.25f, 6, 2, 0x00, 0x80, 0x00, 255, false, nullptr, 0},    // then a fill over that image
   };
-  constexpr int kX = 200, kY = 300, kW = 80, kH = 60;
-  ofPushMatrix();
-  ofTranslate(kX, kY);
-  for (const Draw& d : draws) {
-    if (d.blended)
-      ofEnableAlphaBlending();
-    else
-      ofDisableBlendMode();
-    ofSetColor(d.r, d.g, d.b, d.a);
-    if (d.image)
-      d.image->draw(d.x, d.y, d.w, d.h);
-    else
-      ofDrawRectangle(d.x, d.y, d.w, d.h);
-  }
-  ofPopMatrix();
-  ofDisableBlendMode();
+  drawInOrder(draws, 200, 300);
   driver.captureFrame();
+  expectPaintedInOrder(driver, draws, 200, 300, 80, 60, 0x000000);
+}
 
-  for (int y = 0; y < kH; y++)
-    for (int x = 0; x < kW; x++) {
-      double pixel[3] = {0, 0, 0};
-      bool blended = false;
-      for (const Draw& d : draws) {
-        const double cx = x + 0.5, cy = y + 0.5;
-        if (cx < d.x || cx >= d.x + d.w || cy < d.y || cy >= d.y + d.h) continue;
-        const int tint[3] = {d.r, d.g, d.b};
-        const double a = d.blended ? d.a / 255.0 : 1.0;
-        blended = blended || a < 1;
-        for (int c = 0; c < 3; c++) {
-          const double texel = d.image ? ((d.texel >> (16 - 8 * c)) & 0xFF) / 255.0 : 1.0;
-          pixel[c] = tint[c] * texel * a + pixel[c] * (1 - a);
-        }
-      }
-      const uint32_t actual = driver.rgb(kX + x, kY + y);
-      for (int c = 0; c < 3; c++) {
-        const int got = channel(actual, 16 - 8 * c), want = static_cast<int>(std::lround(pixel[c]));
-        ASSERT_LE(std::abs(got - want), blended ? 1 : 0) << x << "," << y << " channel " << c;
-      }
-    }
+// Fills in the colour the window was cleared to, over nothing, over what is left of a
+// fill they cut, over part of a fill, of an image and of a translucent fill, and other
+// draws in that colour; then such a fill over a fill sent before it by a texture change.
+TEST_F(Render, FillsInTheClearedColourLeaveWhatIsUnderThemCovered) {
+  ofTexture white, red, changed;
+  solidTexel(white, 0xFFFFFF);
+  solidTexel(red, 0xFF0000);
+  solidTexel(changed, 0x00FF00);
+  ofBackground(0x12, 0x34, 0x56, 255);
+  driver.beginFrame();
+  const std::vector<PaintedDraw> first = {
+      {2.25f, 2.25f, 10, 10, 0x12, 0x34, 0x56, 255, false, nullptr, 0},    // over nothing
+      {20.25f, 2.25f, 30, 20, 0xFF, 0x00, 0x00, 255, false, nullptr, 0},
+      {25.25f, 5.25f, 10, 10, 0x12, 0x34, 0x56, 255, true, nullptr, 0},    // inside it
+      {40.25f, 15.25f, 20, 20, 0x12, 0x34, 0x56, 255, false, nullptr, 0},  // over its corner
+      {2.25f, 30.25f, 10, 10, 0x80, 0x80, 0x80, 255, true, &white, 0xFFFFFF},
+      {6.25f, 26.25f, 10, 10, 0x12, 0x34, 0x56, 255, false, nullptr, 0},   // over part of the image
+      {20.25f, 30.25f, 20, 10, 0xFF, 0xFF, 0x00, 100, true, nullptr, 0},
+      {30.25f, 32.25f, 20, 5, 0x12, 0x34, 0x56, 255, false, nullptr, 0},   // over part of the blend
+      {64.25f, 2.25f, 10, 10, 0x12, 0x34, 0x56, 128, true, nullptr, 0},    // translucent, same colour
+      {64.25f, 20.25f, 10, 10, 0x12, 0x34, 0x56, 255, true, &red, 0xFF0000},  // an image tinted so
+  };
+  drawInOrder(first, 200, 300);
+  const std::vector<PaintedDraw> before = {{2.25f, 2.25f, 20, 10, 0xFF, 0x00, 0xFF, 255, false, nullptr, 0}},
+                                 after = {{6.25f, 4.25f, 10, 4, 0x12, 0x34, 0x56, 255, false, nullptr, 0}};
+  drawInOrder(before, 200, 400);
+  solidTexel(changed, 0x0000FF);  // sends what was drawn
+  drawInOrder(after, 200, 400);
+  driver.captureFrame();
+  expectPaintedInOrder(driver, first, 200, 300, 80, 50, 0x123456);
+  expectPaintedInOrder(driver, {before[0], after[0]}, 200, 400, 30, 20, 0x123456);
 }
