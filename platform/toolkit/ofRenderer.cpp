@@ -261,6 +261,10 @@ std::vector<Fate> fates;
 std::vector<std::pair<size_t, size_t>> pieceRanges;  // a cut shape's pieces: first, count
 std::vector<Box> pieces, covers, work, rest;
 
+// The opaque rectangles each shape is tested against: the last ones drawn, up to this
+// many, which keeps a frame of many draws from costing their square.
+constexpr size_t kCovers = 512;
+
 // The fate of every shape, from the last back.
 void cull() {
   fates.assign(shapes.size(), Fate::Whole);
@@ -300,7 +304,7 @@ void cull() {
       }
     }
     // Hidden or cut, its whole box is still painted over, by it or by those after it.
-    if (shape.opaque) covers.push_back(shape.box);
+    if (shape.opaque && covers.size() < kCovers) covers.push_back(shape.box);
   }
 }
 
@@ -377,11 +381,12 @@ bool joins(const Shape& shape, const Batch& batch) {
 }
 
 // A shape placed ahead of a batch is tested against the batch's box, then against its
-// shapes one by one, up to this many tests for the shape; past them it is taken to
-// overlap, which keeps a frame of many draws from costing their square.
+// shapes one by one, up to this many tests for the shape in all; past them it is taken
+// to overlap, which keeps a frame of many draws from costing their square.
 constexpr int kOverlapTests = 256;
 
 bool overlapsBatch(const Box& box, const Batch& batch, int& tests) {
+  if (--tests < 0) return true;
   if (!overlap(box, batch.box)) return false;
   for (size_t i = batch.firstShape;; i = nextInBatch[i]) {
     if (--tests < 0 || overlap(box, shapes[i].box)) return true;
