@@ -39,6 +39,9 @@ constexpr std::chrono::milliseconds kPrimingSlice{2};
 // A clip primes only once it has stayed paused and unread this long: the clips a mix
 // plays at once (asked for in the frame that opens them) go straight to their decoding.
 constexpr std::chrono::milliseconds kPrimingDelay{100};
+// A clip that was played gives its decoder back once it has stayed paused this long: a
+// clip switched off a layer and back at once keeps it.
+constexpr std::chrono::milliseconds kRetireDelay{250};
 // Larger frames than this are refused (the program counts pixels in an int).
 constexpr int kMaxSide = 8192;
 
@@ -114,6 +117,8 @@ struct ofxOMXPlayer::Impl {
   void run();
   void prime();
   bool keepFirstFrame();
+  bool retire();
+  bool catchUp(AVFrame* scratch);
   bool begin();
   bool beginLocked();
   bool decodeAhead(AVFrame* next, bool& loops);
@@ -152,7 +157,8 @@ struct ofxOMXPlayer::Impl {
   std::atomic<bool> noPriming{false};  // the clip is wanted or closing: begin does it all
   std::atomic<bool> closing{false};
   std::atomic<bool> primed{false};  // loopStart holds the first frame and the decoder is closed
-  bool decoderMoved = false;  // priming read the container: begin rewinds it first
+  bool decoderMoved = false;  // priming or retiring read the container: begin rewinds it first
+  int catchUpFrames = 0;      // frames a retired clip, played on, decodes again and drops
   std::atomic<bool> spareReleased{false};
   std::atomic<bool> spareHoldsFirst{false};  // the spare holds loopStart converted, for a restart
 
@@ -251,6 +257,51 @@ void ofxOMXPlayer::Impl::prime() {
   // The decoder's frames went back to this thread's heap, which keeps them unless told.
   malloc_trim(0);
   gate.leave();
+}
+
+// A played clip left paused gives its decoder's memory back (a 720p decoder holds several
+// frames of its own), as a clip primed and never played holds none: a mix keeps fifty
+// clips open and a performer plays many of them in turn. The kept first frame and the
+// frame on show stay, so a restart shows the first at once, as for a primed clip, and the
+// decoder opens again when the clip plays. False where there was nothing to give back.
+bool ofxOMXPlayer::Impl::retire() {
+  {
+    std::lock_guard<std::mutex> working(workMutex);
+    {
+      std::lock_guard<std::mutex> lock(stateMutex);
+      if (!paused || ended || restartPending || !begun || !haveLoopStart) return false;
+      catchUpFrames = frameIndex + 1;  // played on, it goes on from the frame after this one
+    }
+    decoder.closeCodec();
+    begun = false;
+    decoderMoved = true;
+  }
+  malloc_trim(0);
+  return true;
+}
+
+// A retired clip played on where it stopped: the decoder, open again, decodes the clip
+// from its start up to the frame on show and drops those frames, a slice at a time, so
+// that a restart meanwhile never waits long for the work lock (a restart ends the catching
+// up). True while frames remain.
+bool ofxOMXPlayer::Impl::catchUp(AVFrame* scratch) {
+  std::lock_guard<std::mutex> working(workMutex);
+  if (catchUpFrames == 0) return false;
+  if (!begun) {
+    if (!beginLocked()) {
+      catchUpFrames = 0;  // the decode that follows finds the decoder closed and ends the clip
+      return false;
+    }
+    skipFirst = false;  // the first frame is among those dropped here
+  }
+  const Clock::time_point deadline = Clock::now() + kPrimingSlice;
+  while (catchUpFrames > 0) {
+    const ofxOMXClipDecoder::Result decoded = decoder.decodeBefore(scratch, deadline);
+    if (decoded == ofxOMXClipDecoder::kLater) return true;
+    catchUpFrames = decoded == ofxOMXClipDecoder::kEnd ? 0 : catchUpFrames - 1;
+  }
+  av_frame_unref(scratch);
+  return false;
 }
 
 // Holds workMutex. The decoded frame is copied out of the decoder's pool, which goes with
@@ -373,6 +424,7 @@ void ofxOMXPlayer::Impl::run() {
   FramePtr next(av_frame_alloc());
   if (!next) return;
   bool haveNext = false;
+  bool retired = false;
   bool nextLoops = false;
   Clock::duration nextInterval{};
   uint64_t nextEpoch = 0;
@@ -385,19 +437,35 @@ void ofxOMXPlayer::Impl::run() {
       state.lock();
       continue;
     }
-    wake.wait(state, [&] { return stopping || readyWanted || (!paused && !ended); });
+    // As a primed clip does, a retired clip about to be restarted opens its decoder only
+    // once the restart has put the kept first frame on show.
+    const auto wanted = [&] { return stopping || readyWanted || (!paused && !ended && !(retired && restartPending)); };
+    if (!paused || ended || retired) {
+      wake.wait(state, wanted);
+    } else if (!wake.wait_for(state, kRetireDelay, wanted)) {
+      state.unlock();
+      retired = retire();
+      state.lock();
+      if (retired) haveNext = false;  // decoded by the decoder gone: decoded again when played
+      continue;
+    }
     if (stopping) return;
     if (readyWanted) continue;
 
     if (!haveNext || nextEpoch != epoch) {
       state.unlock();
+      if (catchUp(next.get())) {
+        state.lock();
+        continue;
+      }
       bool decoded, loops;
       uint64_t decodedEpoch;
       double interval = 0;
       {
         std::lock_guard<std::mutex> working(workMutex);
         decodedEpoch = epoch;
-        decoded = decodeAhead(next.get(), loops);
+        decoded = (begun || beginLocked()) && decodeAhead(next.get(), loops);
+        retired = false;
         if (decoded) interval = intervalTo(next.get(), loops);
         if (decoded && !loops) lastInterval = interval;
       }
@@ -450,6 +518,7 @@ void ofxOMXPlayer::Impl::run() {
 
 void ofxOMXPlayer::Impl::restart() {
   std::lock_guard<std::mutex> working(workMutex);
+  catchUpFrames = 0;
   bool decoded;
   if (!begun && haveLoopStart) {
     // Primed: the kept frame goes on show at once, and the thread opens the decoder.

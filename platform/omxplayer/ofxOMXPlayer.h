@@ -38,7 +38,9 @@ public:
 
   // A paused clip holds its current frame. Playing again, the frame on show stays for
   // its whole duration once more, then the clip goes on where it stopped. No effect with
-  // no clip.
+  // no clip. A clip paused for more than a quarter of a second gives its decoder's memory
+  // back: played on, it decodes its way again from its start to the frame it holds (the
+  // frame on show stays meanwhile), while restarted it shows its first frame at once.
   void setPaused(bool paused);
   // True with no clip open.
   bool isPaused() const;

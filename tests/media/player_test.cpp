@@ -51,6 +51,23 @@ ofxOMXPlayerSettings settingsFor(const std::string& path) {
   return showsNumberedFrame(player.getPixels(), player.getWidth(), player.getHeight(), player.getCurrentFrame());
 }
 
+// The first count frames the player shows from now on, by their counter, each checked
+// against its pixels (black, before the first frame is decoded, is not one of them).
+std::vector<int> framesShown(ofxOMXPlayer& player, size_t count) {
+  std::vector<int> seen;
+  EXPECT_TRUE(eventually([&] {
+    player.updatePixels();
+    const int frame = player.getCurrentFrame();
+    if (isOpaqueBlack(player.getPixels(), player.getWidth(), player.getHeight())) return false;
+    if (seen.empty() || seen.back() != frame) {
+      EXPECT_TRUE(showsNumberedFrame(player.getPixels(), player.getWidth(), player.getHeight(), frame)) << frame;
+      seen.push_back(frame);
+    }
+    return seen.size() == count;
+  }));
+  return seen;
+}
+
 class PlayerTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -287,39 +304,40 @@ TEST_F(PlayerTest, ARestartOfAClipNeverPlayedReturnsWithItsFirstFrameOnShow) {
   }
 }
 
-// A clip left paused and unread long enough has had its first frame decoded and kept by
-// its thread while the decoder went away again: restarted, that frame is on show when the
-// restart returns; restarted or played, the clip goes on from its second frame, none
-// missed and none twice, in both kinds of container (a raw stream rewinds by bytes).
-TEST_F(PlayerTest, AClipLeftPausedShowsItsKeptFirstFrameAndGoesOnFromTheSecond) {
-  for (const char* name : {"slow.mp4", "slow.h264"})
-    for (const bool restart : {true, false}) {
-      SCOPED_TRACE(std::string(name) + (restart ? " restarted" : " played"));
-      ofxOMXPlayer player;
-      ASSERT_TRUE(player.setup(settingsFor(clips->path(name))));
-      player.setPaused(true);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      if (restart) {
-        player.restartMovie();
-        player.update();
-        player.updatePixels();
-        EXPECT_TRUE(showsNumberedFrame(player.getPixels(), 160, 90, 0));
-      } else {
-        player.setPaused(false);
-      }
-      std::vector<int> seen;
-      ASSERT_TRUE(eventually([&] {
-        player.updatePixels();
-        const int frame = player.getCurrentFrame();
-        if (isOpaqueBlack(player.getPixels(), 160, 90)) return false;
-        if (seen.empty() || seen.back() != frame) {
-          EXPECT_TRUE(showsNumberedFrame(player.getPixels(), 160, 90, frame)) << frame;
-          seen.push_back(frame);
+// A clip left paused long enough does without its decoder: never played, it has had its
+// first frame decoded and kept by its thread while the decoder went away again; played,
+// it gave its decoder back. Restarted, the first frame is on show when the restart
+// returns and the clip goes on from the second; played on, it goes on from the frame
+// after the one it held. None missed and none twice, in both kinds of container (a raw
+// stream rewinds by bytes).
+TEST_F(PlayerTest, AClipLeftPausedGoesOnFromItsKeptFirstFrameOrWhereItStopped) {
+  for (const int playedTo : {0, 3})
+    for (const char* name : {"slow.mp4", "slow.h264"})
+      for (const bool restart : {true, false}) {
+        SCOPED_TRACE(std::string(name) + " played to " + std::to_string(playedTo) +
+                     (restart ? ", restarted" : ", played on"));
+        ofxOMXPlayer player;
+        ASSERT_TRUE(player.setup(settingsFor(clips->path(name))));
+        if (playedTo > 0) {
+          ASSERT_TRUE(eventually([&] { return player.getCurrentFrame() == playedTo; }));
         }
-        return frame >= 3;
-      }));
-      EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
-    }
+        player.setPaused(true);
+        const int held = player.getCurrentFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        if (playedTo > 0) {
+          EXPECT_TRUE(pausedOnItsCounter(player));  // read while never played, it would not prime
+        }
+        if (restart) {
+          player.restartMovie();
+          player.update();
+          player.updatePixels();
+          EXPECT_TRUE(showsNumberedFrame(player.getPixels(), 160, 90, 0));
+          EXPECT_EQ(framesShown(player, 3), (std::vector<int>{0, 1, 2}));
+        } else {
+          player.setPaused(false);
+          EXPECT_EQ(framesShown(player, 3), (std::vector<int>{held, held + 1, held + 2}));
+        }
+      }
 }
 
 // Clips closed while they prime, among clips that go on priming: the closed ones let the
