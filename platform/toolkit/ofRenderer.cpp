@@ -1,11 +1,7 @@
 #include "ofRenderer.h"
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <cstddef>
-#include <limits>
-#include <utility>
 #include <vector>
+#include "ofDrawQueue.h"
 #include "ofGraphicsState.h"
 #include "ofLog.h"
 
@@ -54,13 +50,15 @@ void main() {
 enum Attribute : GLuint { kPos = 0, kTex = 1, kColor = 2 };
 enum Unit : int { kImageUnit = 0, kGlyphUnit = 1 };
 
-struct Vertex {
-  float x, y, s, t;
-  float r, g, b, a;
-};
+using ofDrawQueue::Batch;
+using ofDrawQueue::Kind;
+using ofDrawQueue::Vertex;
+using ofDrawQueue::kFill;
+using ofDrawQueue::kGlyphs;
+using ofDrawQueue::kImage;
+using ofDrawQueue::kKinds;
 
-// The kinds of draw, each with its program.
-enum Kind { kFill, kImage, kGlyphs, kKinds };
+// The program of each kind of draw.
 const char* const kKindDefines[kKinds] = {"", "#define IMAGE\n", "#define GLYPHS\n"};
 struct Program {
   GLuint id = 0;
@@ -77,41 +75,6 @@ bool ready = false;
 GLuint bound[2] = {0, 0};
 bool blendKnown = false;
 ofBlendMode blendApplied = OF_BLENDMODE_DISABLED;
-
-// Draws are held until a flush, as shapes: a shape is one draw, its vertices, the box
-// around them and the state it needs. A fill of one colour over exactly its box is a
-// rectangle; an opaque one writes its colour whatever lies under it. At the flush the
-// parts of shapes that opaque rectangles drawn after them paint over are cut away, and
-// the rest are gathered into batches of one kind and state, one draw call each: the
-// software renderer's costs are its pixels, the texture reads its shaders make for them
-// and its draw calls. Kept across frames, so that drawing allocates nothing once the
-// largest frame has been seen.
-struct Box {
-  float x0, y0, x1, y1;
-};
-struct Shape {
-  size_t first, count;
-  Box box;
-  Kind kind;
-  GLuint texture;
-  // A shape of full alpha under blending off or alpha blending, which comes out the same
-  // under either (source times one plus target times zero); else the mode it needs.
-  bool blendFree;
-  ofBlendMode blend;
-  bool rectangle, opaque;
-};
-std::vector<Vertex> vertices;
-std::vector<Shape> shapes;
-
-// Whether the target holds nothing but the colour it was last cleared to (as the bytes
-// it stores), apart from the shapes queued since.
-bool targetCleared = false;
-std::array<long, 4> clearedTo{};
-
-std::array<long, 4> storedBytes(float r, float g, float b, float a) {
-  auto byte = [](float v) { return std::lround(std::clamp(v, 0.f, 1.f) * 255.f); };
-  return {byte(r), byte(g), byte(b), byte(a)};
-}
 
 void compileLogged(GLuint shader) {
   glCompileShader(shader);
@@ -196,236 +159,18 @@ void applyBlend(ofBlendMode mode) {
   }
 }
 
-// The modes under which a source of full alpha writes itself, alpha included.
-bool opaqueAlike(ofBlendMode mode) { return mode == OF_BLENDMODE_DISABLED || mode == OF_BLENDMODE_ALPHA; }
-
-// Opens a shape for a draw; its vertices follow.
+// Opens a shape for a draw in the current blend mode and colour; its vertices follow.
 void prepare(Kind kind, GLuint texture, bool rectangle) {
   const ofBlendMode mode = ofGraphicsState::blendMode();
-  const bool blendFree = kind != kImage && ofGraphicsState::color().a == 1.f && opaqueAlike(mode);
-  const float inf = std::numeric_limits<float>::infinity();
-  shapes.push_back(Shape{vertices.size(), 0, Box{inf, inf, -inf, -inf}, kind, texture, blendFree, mode, rectangle,
-                         rectangle && blendFree});
+  const bool blendFree = kind != kImage && ofGraphicsState::color().a == 1.f && ofDrawQueue::opaqueAlike(mode);
+  ofDrawQueue::open(kind, texture, rectangle, blendFree, mode);
 }
 
-// Adds a vertex to the open shape.
+// Adds a vertex in the current colour, under the current translation.
 void push(float x, float y, float s, float t) {
   const ofGraphicsState::Color& c = ofGraphicsState::color();
   const ofGraphicsState::Translation& at = ofGraphicsState::translation();
-  const Vertex v{x + at.x, y + at.y, s, t, c.r, c.g, c.b, c.a};
-  vertices.push_back(v);
-  Shape& shape = shapes.back();
-  shape.count++;
-  shape.box = Box{std::min(shape.box.x0, v.x), std::min(shape.box.y0, v.y), std::max(shape.box.x1, v.x),
-                  std::max(shape.box.y1, v.y)};
-}
-
-// A rectangle's two triangles, as a strip from the top-left corner makes them, in the
-// colour of a vertex.
-void appendRectangle(std::vector<Vertex>& out, const Vertex& like, const Box& b) {
-  for (const auto& [x, y] : {std::pair{b.x0, b.y0}, {b.x1, b.y0}, {b.x0, b.y1}, {b.x0, b.y1}, {b.x1, b.y0}, {b.x1, b.y1}}) {
-    Vertex v = like;
-    v.x = x;
-    v.y = y;
-    out.push_back(v);
-  }
-}
-
-bool overlap(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
-
-// A pixel is drawn when its centre lies in the shape, centres on a left or top edge
-// included and on a right or bottom one left out: so a shape whose box lies within a
-// rectangle draws no pixel the rectangle does not, and shapes whose boxes do not
-// overlap share no pixel.
-bool within(const Box& a, const Box& b) { return b.x0 <= a.x0 && a.x1 <= b.x1 && b.y0 <= a.y0 && a.y1 <= b.y1; }
-
-Box unite(const Box& a, const Box& b) {
-  return Box{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
-// The parts of a box outside another that overlaps it: the bands above and below, then
-// the two sides between them. With the overlap they cover the box once, cut along the
-// other box's edges, so the pixels they draw are the box's pixels the other does not.
-void subtract(const Box& p, const Box& c, std::vector<Box>& out) {
-  if (c.y0 > p.y0) out.push_back(Box{p.x0, p.y0, p.x1, c.y0});
-  if (c.y1 < p.y1) out.push_back(Box{p.x0, c.y1, p.x1, p.y1});
-  const float y0 = std::max(p.y0, c.y0), y1 = std::min(p.y1, c.y1);
-  if (c.x0 > p.x0) out.push_back(Box{p.x0, y0, c.x0, y1});
-  if (c.x1 < p.x1) out.push_back(Box{c.x1, y0, p.x1, y1});
-}
-
-// What the opaque rectangles drawn after a shape leave of it: the whole shape, nothing,
-// or a rectangle cut down to pieces.
-enum class Fate { Whole, Hidden, Cut };
-std::vector<Fate> fates;
-std::vector<std::pair<size_t, size_t>> pieceRanges;  // a cut shape's pieces: first, count
-std::vector<Box> pieces, covers, work, rest;
-
-// The opaque rectangles each shape is tested against: the last ones drawn, up to this
-// many, which keeps a frame of many draws from costing their square.
-constexpr size_t kCovers = 512;
-
-// The fate of every shape, from the last back.
-void cull() {
-  fates.assign(shapes.size(), Fate::Whole);
-  pieceRanges.resize(shapes.size());
-  pieces.clear();
-  covers.clear();
-  for (size_t i = shapes.size(); i-- > 0;) {
-    const Shape& shape = shapes[i];
-    if (shape.rectangle) {
-      work.assign(1, shape.box);
-      bool cut = false;
-      for (size_t c = 0; c < covers.size() && !work.empty(); c++) {
-        rest.clear();
-        for (const Box& p : work) {
-          if (!overlap(p, covers[c])) {
-            rest.push_back(p);
-            continue;
-          }
-          cut = true;
-          subtract(p, covers[c], rest);
-        }
-        work.swap(rest);
-      }
-      if (work.empty()) {
-        fates[i] = Fate::Hidden;
-      } else if (cut) {
-        fates[i] = Fate::Cut;
-        pieceRanges[i] = {pieces.size(), work.size()};
-        pieces.insert(pieces.end(), work.begin(), work.end());
-      }
-    } else {
-      for (const Box& c : covers) {
-        if (within(shape.box, c)) {
-          fates[i] = Fate::Hidden;
-          break;
-        }
-      }
-    }
-    // Hidden or cut, its whole box is still painted over, by it or by those after it.
-    if (shape.opaque && covers.size() < kCovers) covers.push_back(shape.box);
-  }
-}
-
-// Tests of a part of a rectangle against the shapes before it and their pieces: past
-// them the part is taken to lie over one, which keeps a frame of many draws from costing
-// their square.
-constexpr int kUnderTests = 1024;
-
-// Whether a box overlaps what is left of a shape drawn before it (or the tests ran out).
-bool overlapsLeft(const Box& box, size_t i, int& tests) {
-  if (--tests < 0) return true;
-  if (fates[i] == Fate::Hidden || !overlap(box, shapes[i].box)) return false;
-  if (fates[i] == Fate::Whole) return true;
-  const auto [first, count] = pieceRanges[i];
-  for (size_t k = first; k < first + count; k++)
-    if (--tests < 0 || overlap(box, pieces[k])) return true;
-  return false;
-}
-
-// An opaque rectangle in the colour the target was cleared to changes no pixel where no
-// shape before it left anything: those parts are left out as well. What it cut from the
-// shapes before it is not drawn either, so where it is left out nothing shows but the
-// cleared colour, its own.
-void skipOverCleared() {
-  if (!targetCleared) return;
-  for (size_t i = 0; i < shapes.size(); i++) {
-    const Shape& shape = shapes[i];
-    if (!shape.opaque || fates[i] == Fate::Hidden) continue;
-    const Vertex& v = vertices[shape.first];
-    if (storedBytes(v.r, v.g, v.b, v.a) != clearedTo) continue;
-    work.clear();
-    if (fates[i] == Fate::Whole) {
-      work.push_back(shape.box);
-    } else {
-      const auto [first, count] = pieceRanges[i];
-      work.assign(pieces.begin() + static_cast<std::ptrdiff_t>(first),
-                  pieces.begin() + static_cast<std::ptrdiff_t>(first + count));
-    }
-    rest.clear();
-    for (const Box& p : work) {
-      int tests = kUnderTests;
-      bool under = false;
-      for (size_t j = 0; j < i && !under; j++) under = overlapsLeft(p, j, tests);
-      if (under) rest.push_back(p);
-    }
-    if (rest.size() == work.size()) continue;
-    if (rest.empty()) {
-      fates[i] = Fate::Hidden;
-      continue;
-    }
-    fates[i] = Fate::Cut;
-    pieceRanges[i] = {pieces.size(), rest.size()};
-    pieces.insert(pieces.end(), rest.begin(), rest.end());
-  }
-}
-
-// A run of shapes drawn with one call, linked through nextInBatch in their order. A
-// batch needs its blend mode once one of its shapes is not blend-free.
-struct Batch {
-  Kind kind;
-  GLuint texture;
-  bool blendFixed;
-  ofBlendMode blend;
-  Box box;  // around its shapes
-  size_t firstShape, lastShape;
-};
-std::vector<Batch> batches;
-std::vector<size_t> nextInBatch;
-
-bool joins(const Shape& shape, const Batch& batch) {
-  if (shape.kind != batch.kind || shape.texture != batch.texture) return false;
-  if (batch.blendFixed) return shape.blendFree ? opaqueAlike(batch.blend) : shape.blend == batch.blend;
-  return shape.blendFree || opaqueAlike(shape.blend);
-}
-
-// A shape placed ahead of a batch is tested against the batch's box, then against its
-// shapes one by one, up to this many tests for the shape in all; past them it is taken
-// to overlap, which keeps a frame of many draws from costing their square.
-constexpr int kOverlapTests = 256;
-
-bool overlapsBatch(const Box& box, const Batch& batch, int& tests) {
-  if (--tests < 0) return true;
-  if (!overlap(box, batch.box)) return false;
-  for (size_t i = batch.firstShape;; i = nextInBatch[i]) {
-    if (--tests < 0 || overlap(box, shapes[i].box)) return true;
-    if (i == batch.lastShape) return false;
-  }
-}
-
-// Gathers the shapes left into batches. A shape joins the latest batch it can share
-// unless a shape in a batch after that one overlaps it: drawn earlier, it then changes
-// no pixel a draw it passed over also touches, so every pixel comes out as in the order
-// drawn.
-void gather() {
-  batches.clear();
-  nextInBatch.assign(shapes.size(), 0);
-  for (size_t i = 0; i < shapes.size(); i++) {
-    if (fates[i] == Fate::Hidden) continue;
-    const Shape& shape = shapes[i];
-    Batch* into = nullptr;
-    int tests = kOverlapTests;
-    for (size_t b = batches.size(); b-- > 0;) {
-      if (joins(shape, batches[b])) {
-        into = &batches[b];
-        break;
-      }
-      if (overlapsBatch(shape.box, batches[b], tests)) break;
-    }
-    if (into == nullptr) {
-      batches.push_back(Batch{shape.kind, shape.texture, false, OF_BLENDMODE_DISABLED, shape.box, i, i});
-      into = &batches.back();
-    } else {
-      nextInBatch[into->lastShape] = i;
-      into->lastShape = i;
-      into->box = unite(into->box, shape.box);
-    }
-    if (!shape.blendFree) {
-      into->blendFixed = true;
-      into->blend = shape.blend;
-    }
-  }
+  ofDrawQueue::add(Vertex{x + at.x, y + at.y, s, t, c.r, c.g, c.b, c.a});
 }
 
 // Strips and fans as the triangles GL makes of them, vertices in GL's order.
@@ -451,9 +196,8 @@ void init(int width, int height) {
   // A new context starts with nothing bound.
   bound[kImageUnit] = bound[kGlyphUnit] = 0;
   blendKnown = false;
-  vertices.clear();
-  shapes.clear();
-  targetCleared = false;
+  ofDrawQueue::sent();
+  ofDrawQueue::targetChanged();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glDisable(GL_DEPTH_TEST);
@@ -472,20 +216,10 @@ bool isReady() { return ready; }
 
 namespace {
 
-std::vector<Vertex> sent;
+std::vector<Vertex> triangles;
 
 void draw(const Batch& batch) {
-  sent.clear();
-  for (size_t i = batch.firstShape;; i = nextInBatch[i]) {
-    const Shape& shape = shapes[i];
-    if (fates[i] == Fate::Whole) {
-      sent.insert(sent.end(), vertices.begin() + shape.first, vertices.begin() + shape.first + shape.count);
-    } else {
-      const auto [first, count] = pieceRanges[i];
-      for (size_t k = first; k < first + count; k++) appendRectangle(sent, vertices[shape.first], pieces[k]);
-    }
-    if (i == batch.lastShape) break;
-  }
+  ofDrawQueue::verticesOf(batch, triangles);
   // A batch that needs no blend mode is drawn without blending, which costs least.
   applyBlend(batch.blendFixed ? batch.blend : OF_BLENDMODE_DISABLED);
   Program& p = programs[batch.kind];
@@ -501,24 +235,19 @@ void draw(const Batch& batch) {
   }
   if (batch.kind == kImage) bindUnit(kImageUnit, batch.texture);
   if (batch.kind == kGlyphs) bindUnit(kGlyphUnit, batch.texture);
-  const Vertex* v = sent.data();
+  const Vertex* v = triangles.data();
   glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), &v->x);
   glVertexAttribPointer(kTex, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), &v->s);
   glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), &v->r);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sent.size()));
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(triangles.size()));
 }
 
 }  // namespace
 
 void flush() {
-  if (shapes.empty()) return;
-  cull();
-  skipOverCleared();
-  gather();
-  for (const Batch& batch : batches) draw(batch);
-  if (!batches.empty()) targetCleared = false;
-  vertices.clear();
-  shapes.clear();
+  if (ofDrawQueue::empty()) return;
+  for (const Batch& batch : ofDrawQueue::plan()) draw(batch);
+  ofDrawQueue::sent();
 }
 
 void bindTexture(GLuint texture) {
@@ -544,7 +273,7 @@ Target currentTarget() {
 void setTarget(const Target& t) {
   flush();
   target = t;
-  targetCleared = false;
+  ofDrawQueue::targetChanged();
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
   glViewport(0, 0, t.width, t.height);
   ofGraphicsState::setTranslation(t.translateX, t.translateY);
@@ -561,8 +290,7 @@ void clear(float r, float g, float b, float a) {
   flush();
   glClearColor(r, g, b, a);
   glClear(GL_COLOR_BUFFER_BIT);
-  targetCleared = true;
-  clearedTo = storedBytes(r, g, b, a);
+  ofDrawQueue::targetClearedTo(r, g, b, a);
 }
 
 void drawTriangles(const float* xy, int vertexCount, GLenum mode) {

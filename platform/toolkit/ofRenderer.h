@@ -3,15 +3,9 @@
 // images, frame buffers and fonts. Coordinates are target pixels, origin top-left,
 // moved by the current translation.
 //
-// Draws are queued and reach GL when the target, the textures or the pixels are about
-// to be changed or read: every function here that does so sends the queue first. What
-// an opaque rectangle queued later paints over is cut from the draws before it (a draw
-// wholly under it is left out, a rectangle keeps only the parts that show), as are the
-// parts of an opaque rectangle in the colour the target was cleared to that lie over
-// nothing drawn since; the rest go as one draw call for each kind of draw (fill, image,
-// glyphs) and state (texture, blend mode), a draw taken ahead of others only when it
-// overlaps none of them. The pixels come out as drawn in order; the software renderer
-// draws fewer.
+// Draws are queued (ofDrawQueue, which sends them with fewer pixels and draw calls and
+// the same result) and reach GL when the target, the textures or the pixels are about
+// to be changed or read: every function here that does so sends the queue first.
 #include <GLES2/gl2.h>
 
 namespace ofRenderer {

@@ -444,6 +444,21 @@ TEST_F(Render, LaterOpaqueFillsPaintOverWhatIsUnderThemAndNothingElse) {
   expectPaintedInOrder(driver, draws, 200, 300, 80, 60, 0x000000);
 }
 
+// A fill behind a grid of many small opaque fills shows in every gap between them, and a
+// fill drawn after the grid over part of it stays on top.
+TEST_F(Render, AFillBehindAGridOfManyFillsShowsInItsGaps) {
+  driver.beginFrame();
+  std::vector<PaintedDraw> draws = {{0.25f, 0.25f, 100, 100, 0xA0, 0x20, 0x20, 255, false, nullptr, 0}};
+  for (int row = 0; row < 12; row++)
+    for (int column = 0; column < 12; column++)
+      draws.push_back({2.25f + 8 * column, 2.25f + 8 * row, 6, 6, 0x20, 0x20 + 10 * row, 0x20 + 10 * column, 255,
+                       false, nullptr, 0});
+  draws.push_back({40.25f, 40.25f, 30, 30, 0x00, 0x00, 0xFF, 255, false, nullptr, 0});
+  drawInOrder(draws, 200, 300);
+  driver.captureFrame();
+  expectPaintedInOrder(driver, draws, 200, 300, 102, 102, 0x000000);
+}
+
 // Fills in the colour the window was cleared to, over nothing, over what is left of a
 // fill they cut, over part of a fill, of an image and of a translucent fill, and other
 // draws in that colour; then such a fill over a fill sent before it by a texture change.
