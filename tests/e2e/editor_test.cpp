@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "program_run.h"
 #include "screenshot.h"
 #include "temp_dir.h"
+#include "text_mask.h"
 #include "xdotool.h"
 #include "xvfb.h"
 
@@ -34,6 +36,15 @@ int explorerRowY(int row) { return 160 + 20 * row; }
 constexpr int kExplorerX = 1080;
 int slotX(int j) { return 50 + 96 * j; }
 int slotY(int i) { return 155 + 90 * i; }
+
+// The pixels of one colour within a region of the screen.
+std::set<std::pair<int, int>> pixelsOf(const Screenshot& s, uint32_t colour, int x, int y, int w, int h) {
+  std::set<std::pair<int, int>> found;
+  for (int py = y; py < y + h; py++)
+    for (int px = x; px < x + w; px++)
+      if (s.rgb(px, py) == colour) found.insert({px, py});
+  return found;
+}
 
 class EditorTest : public ::testing::Test {
 protected:
@@ -167,6 +178,12 @@ TEST_F(EditorTest, DragsRenamesAndPreviewsThenLeavingWritesTheFile) {
                           "\t\t<track>videos/good.mp4</track>\n\t</playlist>\n</all>\n"));
   ASSERT_TRUE(waitForScreen([](const Screenshot& s) { return s.rgb(303 + 228 + 52, 308 + 90) == kBlue; },
                             "the home menu"));
+  // Its EDIT box counts the two playlists: black text in the interface font on the box.
+  const int editX = 303 + 228;
+  const auto count = interfaceTextPixels("2 playslists", 9, editX + 6, 308 + 32);
+  EXPECT_TRUE(waitForScreen(
+      [&](const Screenshot& s) { return pixelsOf(s, 0x000000, editX, 308 + 22, 104, 20) == count; },
+      "the count of two playlists"));
   const ExitStatus status = app().stop(kPatience);
   EXPECT_TRUE(status.exitedWith(0)) << status.describe();
   EXPECT_EQ(app().err(), "");
