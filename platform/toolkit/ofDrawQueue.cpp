@@ -37,7 +37,9 @@ std::array<long, 4> storedBytes(float r, float g, float b, float a) {
 // A rectangle's two triangles, as a strip from the top-left corner makes them, in the
 // colour of a vertex.
 void appendRectangle(std::vector<Vertex>& out, const Vertex& like, const Box& b) {
-  for (const auto& [x, y] : {std::pair{b.x0, b.y0}, {b.x1, b.y0}, {b.x0, b.y1}, {b.x0, b.y1}, {b.x1, b.y0}, {b.x1, b.y1}}) {
+  const std::pair<float, float> corners[] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x0, b.y1},
+                                             {b.x0, b.y1}, {b.x1, b.y0}, {b.x1, b.y1}};
+  for (const auto& [x, y] : corners) {
     Vertex v = like;
     v.x = x;
     v.y = y;
