@@ -156,7 +156,9 @@ struct ofxOMXPlayer::Impl {
   bool begun = false;        // the decoder is open and the first frame was decoded
   std::atomic<bool> noPriming{false};  // the clip is wanted or closing: begin does it all
   std::atomic<bool> closing{false};
-  std::atomic<bool> primed{false};  // loopStart holds the first frame and the decoder is closed
+  // loopStart holds the first frame and the decoder is closed (primed, or retired after
+  // playing): a restart shows that frame at once and the thread then reopens the decoder.
+  std::atomic<bool> primed{false};
   bool decoderMoved = false;  // priming or retiring read the container: begin rewinds it first
   int catchUpFrames = 0;      // frames a retired clip, played on, decodes again and drops
   std::atomic<bool> spareReleased{false};
@@ -275,6 +277,7 @@ bool ofxOMXPlayer::Impl::retire() {
     decoder.closeCodec();
     begun = false;
     decoderMoved = true;
+    primed = true;
   }
   malloc_trim(0);
   return true;
@@ -424,7 +427,6 @@ void ofxOMXPlayer::Impl::run() {
   FramePtr next(av_frame_alloc());
   if (!next) return;
   bool haveNext = false;
-  bool retired = false;
   bool nextLoops = false;
   Clock::duration nextInterval{};
   uint64_t nextEpoch = 0;
@@ -437,14 +439,14 @@ void ofxOMXPlayer::Impl::run() {
       state.lock();
       continue;
     }
-    // As a primed clip does, a retired clip about to be restarted opens its decoder only
-    // once the restart has put the kept first frame on show.
-    const auto wanted = [&] { return stopping || readyWanted || (!paused && !ended && !(retired && restartPending)); };
-    if (!paused || ended || retired) {
+    // A retired clip about to be restarted opens its decoder only once the restart has
+    // put the kept first frame on show, as a primed one does.
+    const auto wanted = [&] { return stopping || readyWanted || (!paused && !ended && !(primed && restartPending)); };
+    if (!paused || ended || primed) {
       wake.wait(state, wanted);
     } else if (!wake.wait_for(state, kRetireDelay, wanted)) {
       state.unlock();
-      retired = retire();
+      const bool retired = retire();
       state.lock();
       if (retired) haveNext = false;  // decoded by the decoder gone: decoded again when played
       continue;
@@ -465,7 +467,6 @@ void ofxOMXPlayer::Impl::run() {
         std::lock_guard<std::mutex> working(workMutex);
         decodedEpoch = epoch;
         decoded = (begun || beginLocked()) && decodeAhead(next.get(), loops);
-        retired = false;
         if (decoded) interval = intervalTo(next.get(), loops);
         if (decoded && !loops) lastInterval = interval;
       }
