@@ -221,6 +221,16 @@ double processCpuSeconds(int who) {
 // second: frames over the whole process's CPU time (decode threads and the software
 // renderer's threads included; the frame is finished but not read back, as in the real
 // loop), against the same for the command line's process. Runs alternate.
+// The command line's CPU time for the first `frames` frames of that mix.
+double ffmpegCliSeconds(const MixedClips& m, int frames) {
+  const double children = processCpuSeconds(RUSAGE_CHILDREN);
+  runCommand({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-threads", "1", "-i", m.clips[0],
+              "-threads", "1", "-i", m.clips[1], "-filter_threads", "1", "-filter_complex_threads", "1",
+              "-filter_complex", "[0:v]format=rgba[a];[1:v]format=rgba,negate[n];[a][n]blend=all_mode=screen",
+              "-frames:v", std::to_string(frames), "-threads", "1", "-f", "null", "-"});
+  return processCpuSeconds(RUSAGE_CHILDREN) - children;
+}
+
 void BM_MixLoopVsFfmpegCli(benchmark::State& state) {
   MixedClips m;
   m.effectsOn(0);
@@ -240,12 +250,7 @@ void BM_MixLoopVsFfmpegCli(benchmark::State& state) {
       std::this_thread::sleep_until(next);
     }
     const double loop = kFrames / (processCpuSeconds(RUSAGE_SELF) - cpu);
-    const double children = processCpuSeconds(RUSAGE_CHILDREN);
-    runCommand({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-threads", "1", "-i", m.clips[0],
-                "-threads", "1", "-i", m.clips[1], "-filter_threads", "1", "-filter_complex_threads", "1",
-                "-filter_complex", "[0:v]format=rgba[a];[1:v]format=rgba,negate[n];[a][n]blend=all_mode=screen",
-                "-frames:v", std::to_string(kFrames), "-threads", "1", "-f", "null", "-"});
-    const double cli = kFrames / (processCpuSeconds(RUSAGE_CHILDREN) - children);
+    const double cli = kFrames / ffmpegCliSeconds(m, kFrames);
     loopFps.push_back(loop);
     cliFps.push_back(cli);
     ratios.push_back(loop / cli);
@@ -255,3 +260,41 @@ void BM_MixLoopVsFfmpegCli(benchmark::State& state) {
   report(state, "cli_cpu_fps", cliFps);
 }
 BENCHMARK(BM_MixLoopVsFfmpegCli)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// What the renderer alone costs of that loop: a 720p frame uploaded to each layer's
+// texture and drawn over the window, the second layer with screen blending, finished, as
+// the mix draws its layers; in CPU time of the whole process (the software renderer's
+// threads included) against the CPU time of one frame of the command line above, runs
+// alternating. Against 1 / 1.2 of that frame, it is the share the layers take of what
+// the loop may spend on a frame to run 1.2 times as fast as the command line.
+void BM_LayerDrawsVsFfmpegCliFrame(benchmark::State& state) {
+  MixedClips m;
+  m.mix->stopMix();  // nothing else running in the process
+  std::vector<unsigned char> frame(kBytes);
+  for (size_t i = 0; i < kBytes; i++) frame[i] = static_cast<unsigned char>(i * 7);
+  ofTexture layers[2];
+  for (ofTexture& layer : layers) layer.setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
+  constexpr int kFrames = 150;
+  std::vector<double> ratios, ofTarget;
+  for (auto _ : state) {
+    const double cpu = processCpuSeconds(RUSAGE_SELF);
+    for (int i = 0; i < kFrames; i++) {
+      ofRenderer::beginFrame();
+      for (int layer = 0; layer < 2; layer++) {
+        layers[layer].loadData(frame.data(), kWidth, kHeight, GL_RGBA);
+        ofEnableBlendMode(layer == 0 ? OF_BLENDMODE_DISABLED : OF_BLENDMODE_SCREEN);
+        layers[layer].draw(0, 0, kWidth, kHeight);
+      }
+      ofRenderer::flush();
+      glFinish();
+    }
+    ofDisableBlendMode();
+    const double draws = (processCpuSeconds(RUSAGE_SELF) - cpu) / kFrames;
+    const double cliFrame = ffmpegCliSeconds(m, kFrames) / kFrames;
+    ratios.push_back(draws / cliFrame);
+    ofTarget.push_back(draws * 1.2 / cliFrame);
+  }
+  report(state, "ratio", ratios);
+  report(state, "share_of_1_2x_frame", ofTarget);
+}
+BENCHMARK(BM_LayerDrawsVsFfmpegCliFrame)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -190,20 +190,20 @@ void BM_EditorFrame50x50VsEmpty(benchmark::State& state) {
     ofTestDriver driver(app);
     app->state = app->nextState = STATE_PLAYLISTS;
     driver.frame(5);
+    // The empty editor, then the full one, timed by frameTime.
+    const auto emptyThenFull = [&](const std::function<double()>& frameTime, std::vector<double>& ratio,
+                                   std::vector<double>& share) {
+      fill(app->playlist, 0, 0);
+      const double empty = frameTime();
+      fill(app->playlist, 50, 50);
+      const double full = frameTime();
+      ratio.push_back(full / empty);
+      share.push_back(full / 0.040);
+    };
     for (auto _ : state) {
       for (int round = 0; round < 7; round++) {
-        fill(app->playlist, 0, 0);
-        const double empty = drawnFrameSeconds(app, 10);
-        fill(app->playlist, 50, 50);
-        const double full = drawnFrameSeconds(app, 10);
-        ratios.push_back(full / empty);
-        budget.push_back(full / 0.040);
-        fill(app->playlist, 0, 0);
-        const double emptyReadBack = frameSeconds(driver, 10);
-        fill(app->playlist, 50, 50);
-        const double fullReadBack = frameSeconds(driver, 10);
-        readBackRatios.push_back(fullReadBack / emptyReadBack);
-        readBackBudget.push_back(fullReadBack / 0.040);
+        emptyThenFull([&] { return drawnFrameSeconds(app, 10); }, ratios, budget);
+        emptyThenFull([&] { return frameSeconds(driver, 10); }, readBackRatios, readBackBudget);
       }
     }
   }
