@@ -12,11 +12,12 @@ class c_midiInput;
 // can learn one MIDI note. Kept in userdata/settings.xml and userdata/midi.xml.
 //
 // Threads: everything here runs on the main thread, newMidiMessage included. The MIDI
-// kit calls ofApp::newMidiMessage on its input thread, which only queues a copy;
-// ofApp::update drains that queue at its start and hands the messages here one by one,
-// in arrival order (see ofApp.h). So a learn's start, Escape, Space and the arrival of
-// the note that ends it never interleave, and no lock is held while setMidiChannel
-// opens a port (closing the old one waits for the kit's input thread).
+// kit calls ofApp::newMidiMessage on its input thread, which only hands a copy to the
+// main thread; after each frame's draw the main thread passes the messages here among
+// the key and mouse events, in arrival order (see ofApp.cpp). So a learn's start,
+// Escape, Space and the arrival of the note that ends it never interleave, and no lock
+// is held while setMidiChannel opens a port (closing the old one waits for the kit's
+// input thread).
 class c_options {
 public:
   // Rows made in each group; the first nbTracks, nbEffects... of them are in use.
