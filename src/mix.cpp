@@ -13,9 +13,6 @@
 namespace {
 
 constexpr int kPresetCounts[EFFECT_COUNT] = {1, 4, 3, 4, 4, 2};
-// The most clips a playlist holds, whatever maxTracks says.
-constexpr int kMaxPlaylistTracks = 50;
-constexpr int kMaxPlaylists = 50;
 
 // Overlay colours.
 constexpr int kBlack = 0x000000;
@@ -239,7 +236,7 @@ void c_mix::draw() {
 
 void c_mix::renderLayer(int layer) {
   if (layerMovie(layer)->isCamera)
-    layerTextures[layer].draw(0, 0, 1280, 960);
+    layerTextures[layer].draw(0, 0, kCameraDrawWidth, kCameraDrawHeight);
   else
     layerTextures[layer].draw(0, 0, static_cast<float>(ofGetWindowWidth()), static_cast<float>(ofGetWindowHeight()));
 }

@@ -5,7 +5,6 @@
 #include "ofxOMXPlayer.h"
 
 namespace {
-const char* const kCameraPath = "CAMERA";
 constexpr int kCameraWidth = 640;
 constexpr int kCameraHeight = 360;
 constexpr size_t kMaxNameLength = 16;

@@ -10,6 +10,12 @@
 class ofApp;
 class ofxOMXPlayer;
 
+// The path that stands for the camera in a playlist.
+inline constexpr char kCameraPath[] = "CAMERA";
+// The camera's frames are drawn from the window's corner at this size.
+constexpr int kCameraDrawWidth = 1280;
+constexpr int kCameraDrawHeight = 960;
+
 class c_movie {
 public:
   explicit c_movie(ofApp* app);

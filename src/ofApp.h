@@ -14,6 +14,10 @@ class c_movie;
 #define WINDOW_WIDTH 1280
 #define WINDOW_HEIGHT 720
 
+// The panel the playlist editor and the settings screen are drawn on, centred in the window.
+constexpr int kPanelWidth = 1200;
+constexpr int kPanelHeight = 500;
+
 // Screen states: the values of state and nextState.
 #define STATE_STARTUP 1000
 #define STATE_INTRO 0

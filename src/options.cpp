@@ -7,6 +7,7 @@
 #include "button.h"
 #include "midiInput.h"
 #include "ofApp.h"
+#include "playlist.h"
 #include "ttf.h"
 #include "userFiles.h"
 
@@ -16,12 +17,7 @@ const char* const kSettingsPath = "userdata/settings.xml";
 const char* const kMidiPath = "userdata/midi.xml";
 const char* const kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n";
 
-// The most clips a playlist holds: the clip limit when the settings file gives none.
-constexpr int kMaxTracksLimit = 50;
-
 // Layout, in panel coordinates (the panel is centred in the window).
-constexpr int kPanelWidth = 1200;
-constexpr int kPanelHeight = 500;
 constexpr int kRightColumnX = 400;       // the MIDI column; the general settings sit at 0
 constexpr int kHeadingX = 10, kHeadingY = -14;  // a column's heading, above the panel
 constexpr int kSectionTitleY = 100;      // a group's title, above its rows
@@ -271,9 +267,9 @@ void c_options::lireXML() {
   // The playlists are read next and keep at most maxTracks clips each: a file without
   // the limit must not empty them.
   if (xml.getNumChildren("maxTracks") > 0) {
-    app->maxTracks = std::clamp(readInt(xml, "maxTracks[0]"), 0, kMaxTracksLimit);
+    app->maxTracks = std::clamp(readInt(xml, "maxTracks[0]"), 0, kMaxPlaylistTracks);
   } else {
-    app->maxTracks = kMaxTracksLimit;
+    app->maxTracks = kMaxPlaylistTracks;  // the limit when the file gives none
   }
   ofLogNotice() << "MAX_TRACKS: " << app->maxTracks;
   showCheckBoxes();

@@ -10,16 +10,11 @@
 namespace {
 
 const char* const kPlaylistsPath = "userdata/playlists.xml";
-const char* const kCameraPath = "CAMERA";
 const char* const kExplorerRoot = "videos/";
-constexpr int kMaxFamilles = 50;
-constexpr int kMaxTracks = 50;
 constexpr int kNotificationFrames = 50;
 constexpr int kMaxNameLength = 25;
 
 // Panel layout.
-constexpr int kPanelWidth = 1200;
-constexpr int kPanelHeight = 500;
 constexpr int kRowPitch = 90;
 constexpr int kPlaylistsAreaWidth = 970;
 constexpr int kExplorerX = 990;
@@ -84,7 +79,7 @@ std::string playlistXmlText(const std::string& text) {
 
 // ---- model ----
 
-int c_playlist::trackLimit() const { return std::clamp(app->maxTracks, 0, kMaxTracks); }
+int c_playlist::trackLimit() const { return std::clamp(app->maxTracks, 0, kMaxPlaylistTracks); }
 
 void c_playlist::displayNotification(std::string text) {
   notificationTimer = kNotificationFrames;
@@ -138,7 +133,7 @@ void c_playlist::addTrack(std::string path, int f, int s) {
 }
 
 void c_playlist::removeTrack(int f, int t) {
-  if (f < 0 || f >= kMaxFamilles) return;
+  if (f < 0 || f >= kMaxPlaylists) return;
   s_famille& famille = familles[f];
   if (famille.trackCount == 0 || t < 0 || t >= famille.trackCount) return;
   for (int j = t + 1; j < famille.trackCount; j++) famille.trackList[j - 1].path = famille.trackList[j].path;
@@ -146,7 +141,7 @@ void c_playlist::removeTrack(int f, int t) {
 }
 
 void c_playlist::createNewFamille() {
-  if (nbFamilles >= kMaxFamilles) return;
+  if (nbFamilles >= kMaxPlaylists) return;
   familles[nbFamilles].name = newFamilleName;
   familles[nbFamilles].trackCount = 0;
   nbFamilles++;
@@ -155,7 +150,7 @@ void c_playlist::createNewFamille() {
 
 void c_playlist::saveFamille() { saveXML(); }
 
-s_famille& c_playlist::record(int k, s_famille& spare) { return k < kMaxFamilles ? familles[k] : spare; }
+s_famille& c_playlist::record(int k, s_famille& spare) { return k < kMaxPlaylists ? familles[k] : spare; }
 
 void c_playlist::removeRecord(int i, s_famille& spare) {
   if (i < 0 || i >= nbFamilles) return;
@@ -217,7 +212,7 @@ std::string c_playlist::edit_char(int i) {
 void c_playlist::lireXML() {
   ofXml xml;
   keepPlaylistsFile = loadDocument(kPlaylistsPath, kPlaylistsMaxBytes, xml) == FileRead::LeftInPlace;
-  nbFamilles = std::min(xml.getNumChildren(), kMaxFamilles);
+  nbFamilles = std::min(xml.getNumChildren(), kMaxPlaylists);
   const int limit = trackLimit();
   for (int i = 0; i < nbFamilles; i++) {
     s_famille& famille = familles[i];
@@ -539,7 +534,7 @@ void c_playlist::drawPreview() {
     if (pixels == nullptr) return;
     if (!previewTexture.isAllocated()) previewTexture.allocate(640, 360, GL_RGB);
     previewTexture.loadData(pixels, movie->width, movie->height, GL_RGB);
-    previewTexture.draw(0, 0, 1280, 960);
+    previewTexture.draw(0, 0, kCameraDrawWidth, kCameraDrawHeight);
     return;
   }
   const unsigned char* pixels = movie->getData();

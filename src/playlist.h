@@ -5,16 +5,21 @@
 class ofApp;
 class c_button;
 
+// The most playlists the list holds, and the most clips a playlist holds whatever the
+// settings' maxTracks says.
+constexpr int kMaxPlaylists = 50;
+constexpr int kMaxPlaylistTracks = 50;
+
 // One entry of a playlist's track list.
 struct s_track {
-  std::string path;  // folder path and file name, or "CAMERA"
+  std::string path;  // folder path and file name, or kCameraPath (movie.h)
   c_button* btnRemove = nullptr;
   c_button* btnPreview = nullptr;
 };
 
-// One playlist: 50 usable entries and one spare for an insertion in progress.
+// One playlist: its usable entries and one spare for an insertion in progress.
 struct s_famille {
-  s_track trackList[51];
+  s_track trackList[kMaxPlaylistTracks + 1];
   c_button* btnEditName = nullptr;
   int trackCount = 0;
   std::string name;
@@ -88,7 +93,7 @@ public:
   float offsetX = 0;
   float offsetY = 0;
   int nbFamilles = 0;
-  s_famille familles[50];
+  s_famille familles[kMaxPlaylists];
   int currentFamille = 0;
   int notificationTimer = 0;
   std::string notificationText;
@@ -126,7 +131,7 @@ private:
   // The file could be neither read nor renamed aside at start-up: saves leave it alone.
   bool keepPlaylistsFile = false;
   int slotButtons = 0;  // entries of each record that have slot buttons
-  // Record k of the list, where k = 50 is a working record past the 50.
+  // Record k of the list, where k = kMaxPlaylists is a working record past the last.
   s_famille& record(int k, s_famille& spare);
   void removeRecord(int i, s_famille& spare);
   void editNameKey(int key);
