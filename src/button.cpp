@@ -38,11 +38,9 @@ int c_button::isEnabled() { return enabled; }
 
 void c_button::draw() {
   if (hasTexture) {
-    ofEnableAlphaBlending();
-    if (enabled == 0) ofSetColor(255, 255, 255, 127);
+    ofScopedBlendMode blend(OF_BLENDMODE_ALPHA);
+    ofScopedColor tint(255, 255, 255, enabled == 0 ? 127 : 255);
     texture.drawSubsection(rect.x, rect.y, rect.width, rect.height, textureClipping.x, textureClipping.y);
-    ofSetHexColor(0xFFFFFF);
-    ofDisableAlphaBlending();
   } else {
     ofSetHexColor(backgroundColor);
     ofDrawRectangle(rect);

@@ -36,7 +36,7 @@ void c_help::initHelp(ofApp* owner) {
 }
 
 void c_help::draw() {
-  ofPushMatrix();
+  ofScopedMatrix matrix;
   ofTranslate((ofGetWindowWidth() - 640) / 2, (ofGetWindowHeight() - 480) / 2);
   ofSetHexColor(app->colorPanel);
   ofDrawRectangle(-10, -10, 660, 500);
@@ -49,7 +49,6 @@ void c_help::draw() {
       if (line.meaning) app->ttf->texte(line.meaning, 90, line.y, app->colorWhite, 0);
     }
   }
-  ofPopMatrix();
 }
 
 void c_help::keyPressed(int key) {

@@ -51,7 +51,7 @@ void c_home::drawIntro() {
 }
 
 void c_home::draw() {
-  ofPushMatrix();
+  ofScopedMatrix matrix;
   const std::vector<std::string> ports = ofxMidiIn::getPortList();
   const int boxColors[kBoxCount] = {app->colorPink, app->colorBlue, app->colorOrange, app->colorBlue,
                                     app->colorPink};
@@ -86,7 +86,6 @@ void c_home::draw() {
   app->ttf->texte("Many Thanks to Zelmot for making it possible to add midi controllers support", 0, 184,
                   app->colorOrange, 0);
   ofSetHexColor(0xFFFFFF);
-  ofPopMatrix();
 }
 
 void c_home::keyPressed(int key) {

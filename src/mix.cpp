@@ -196,14 +196,16 @@ void c_mix::draw() {
     }
   }
 
-  ofEnableBlendMode(OF_BLENDMODE_DISABLED);
+  // Layer 0 replaces what is under it; layer 1 goes over it in the mode's blend.
+  ofScopedBlendMode blend(OF_BLENDMODE_DISABLED);
   switch (blendMode) {
-    case BLEND_HALF:
+    case BLEND_HALF: {
       renderLayer(0);
       ofEnableBlendMode(OF_BLENDMODE_ALPHA);
-      ofSetColor(255, 255, 255, 127);
+      ofScopedColor half(255, 255, 255, 127);
       renderLayer(1);
       break;
+    }
     case BLEND_ADD:
       renderLayer(0);
       ofEnableBlendMode(OF_BLENDMODE_ADD);
@@ -231,7 +233,6 @@ void c_mix::draw() {
       break;
     default: break;
   }
-  ofDisableBlendMode();
 }
 
 void c_mix::renderLayer(int layer) {
@@ -382,11 +383,10 @@ void c_mix::newMidiMessage(ofxMidiMessage& message) {
 void c_mix::drawUIFbo() {
   c_ttf* ttf = app->ttf;
   ofSetHexColor(kWhite);
-  uiFbo.begin(true);
-  ofEnableAlphaBlending();
+  ofScopedTarget target(uiFbo);
   ofClear(255, 0, 0, 0);
-  ofDisableAlphaBlending();
-  ofPushMatrix();
+  ofScopedBlendMode blend(OF_BLENDMODE_DISABLED);
+  ofScopedMatrix matrix;
   ofTranslate(0, kFboOriginY);
 
   ofSetHexColor(kBlack);
@@ -418,10 +418,7 @@ void c_mix::drawUIFbo() {
     ofDrawRectangle(x, 60, clipCellWidth, 40);
     ttf->drawString(app->movies[i]->displayName, x + 5, 82, kWhite, 0);
   }
-
-  ofPopMatrix();
   ofSetHexColor(kWhite);
-  uiFbo.end();
 }
 
 void c_mix::drawUI() {
@@ -432,12 +429,13 @@ void c_mix::drawUI() {
   if (showUI == 0) return;
   c_ttf* ttf = app->ttf;
   const int height = ofGetWindowHeight();
-  ofEnableAlphaBlending();
-  ofSetHexColor(kWhite);
-  uiFbo.draw(kOverlayX, static_cast<float>(height - kFboFromBottom));
-  ofDisableAlphaBlending();
+  {
+    ofScopedBlendMode blend(OF_BLENDMODE_ALPHA);
+    ofSetHexColor(kWhite);
+    uiFbo.draw(kOverlayX, static_cast<float>(height - kFboFromBottom));
+  }
 
-  ofPushMatrix();
+  ofScopedMatrix matrix;
   ofTranslate(kOverlayX, static_cast<float>(height - kOverlayFromBottom));
   if (blendMode >= BLEND_SINGLE && blendMode <= BLEND_SPLIT)
     ttf->drawString(kBlendDigits[blendMode - 1], kBlendDigitX[blendMode - 1], 13, kGreen, 0);
@@ -480,7 +478,6 @@ void c_mix::drawUI() {
       ofDrawRectangle(x, 64, progress, 4);
     }
   }
-  ofPopMatrix();
   ofSetHexColor(kWhite);
 }
 

@@ -334,13 +334,14 @@ void c_options::showCheckBoxes() {
 // ---- Screen ----
 
 void c_options::draw(const ofImage& texture) {
-  ofPushMatrix();
-  ofTranslate((ofGetWindowWidth() - panelWidth) / 2, (ofGetWindowHeight() - panelHeight) / 2);
-  ofSetHexColor(app->colorPanel);
-  ofDrawRectangle(0, 0, panelWidth, panelHeight);
-  drawLeftColumn(texture);
-  drawRightColumn(texture);
-  ofPopMatrix();
+  {
+    ofScopedMatrix matrix;
+    ofTranslate((ofGetWindowWidth() - panelWidth) / 2, (ofGetWindowHeight() - panelHeight) / 2);
+    ofSetHexColor(app->colorPanel);
+    ofDrawRectangle(0, 0, panelWidth, panelHeight);
+    drawLeftColumn(texture);
+    drawRightColumn(texture);
+  }
   if (waitingForInput) drawWaitingForInput(texture);
 }
 
@@ -399,10 +400,11 @@ void c_options::drawRightColumn(const ofImage&) {
 
 void c_options::drawWaitingForInput(const ofImage&) {
   const int w = app->uiWidth, h = app->uiHeight;
-  ofEnableAlphaBlending();
-  ofSetColor(0, 0, 0, kLearnShadeAlpha);
-  ofDrawRectangle(0, 0, w, h);
-  ofDisableAlphaBlending();
+  {
+    ofScopedBlendMode blend(OF_BLENDMODE_ALPHA);
+    ofScopedColor shade(0, 0, 0, kLearnShadeAlpha);
+    ofDrawRectangle(0, 0, w, h);
+  }
 
   // A black box in a white frame; its top is half its height above the centring's y.
   const int x0 = (w - kLearnBoxWidth) / 2, y0 = (h - kLearnBoxHeight) / 2;

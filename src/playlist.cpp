@@ -319,24 +319,26 @@ void c_playlist::draw(ofImage texture) {
     drawPreview();
     return;
   }
-  ofPushMatrix();
+  ofScopedMatrix matrix;
   ofTranslate(offsetX, offsetY, 0);
   drawPlayslists(texture);
   drawFilesExplorer(texture);
   if (isDragging) drawDrag(mouseX, mouseY);
   if (notificationTimer != 0) {
     notificationTimer--;
-    ofEnableAlphaBlending();
-    ofSetColor(0, 0, 0, 150);
-    ofDrawRectangle(0, 0, 1200, 600);
-    ofDisableAlphaBlending();
+    drawShade();
     ofSetHexColor(0xFF0000);
     ofDrawRectangle(0, -30, 1200, 30);
     ofSetHexColor(0xFFFFFF);
     app->ttf->s(notificationText, 50, -10, 0);
   }
   if (isEditingName) drawEditName(texture);
-  ofPopMatrix();
+}
+
+void c_playlist::drawShade() {
+  ofScopedBlendMode blend(OF_BLENDMODE_ALPHA);
+  ofScopedColor shade(0, 0, 0, 150);
+  ofDrawRectangle(0, 0, 1200, 600);
 }
 
 // Up to 16 characters whole; from 18 on, "..." and the 14 characters that start 18
@@ -362,7 +364,7 @@ void c_playlist::drawPlayslists(ofImage) {
   const int rows = std::min(nbFamilles, std::max(0, (visibleHeight - 5 + kRowPitch - 1) / kRowPitch));
   for (int i = 0; i < rows; i++) {
     s_famille& famille = familles[i];
-    ofPushMatrix();
+    ofScopedMatrix row;
     ofTranslate(5, static_cast<float>(5 + kRowPitch * i), 0);
     ofSetHexColor(app->colorPink);
     ofDrawRectangle(0, 0, 965, 85);
@@ -376,7 +378,7 @@ void c_playlist::drawPlayslists(ofImage) {
       const bool used = j < famille.trackCount;
       int fill = used ? 0x000000 : 0x202020;
       if (isDropTracking && dropTrack == j && dropFamille == i) fill = 0x606060;
-      ofPushMatrix();
+      ofScopedMatrix slot;
       ofTranslate(static_cast<float>(5 + slotPitch * j), 40, 0);
       ofSetHexColor(fill);
       ofDrawRectangle(0, 0, static_cast<float>(trackSlotWidth), 40);
@@ -386,9 +388,7 @@ void c_playlist::drawPlayslists(ofImage) {
         track.btnPreview->draw();
         app->ttf->drawString(slotLabel(track.path), 2, 10, app->colorWhite, 0);
       }
-      ofPopMatrix();
     }
-    ofPopMatrix();
   }
   ofSetHexColor(0x000000);
   ofDrawRectangle(0, 500, 975, 50);
@@ -399,10 +399,7 @@ void c_playlist::drawDrag(int x, int y) {
 }
 
 void c_playlist::drawEditName(ofImage) {
-  ofEnableAlphaBlending();
-  ofSetColor(0, 0, 0, 150);
-  ofDrawRectangle(0, 0, 1200, 600);
-  ofDisableAlphaBlending();
+  drawShade();
   ofSetHexColor(0x000000);
   ofDrawRectangle(355, 185, 250, 30);
   ofSetHexColor(0xFFFFFF);
@@ -448,48 +445,50 @@ std::string c_playlist::getShortName(std::string path) {
 void c_playlist::resetScroll() { explorerScroll = 0; }
 
 void c_playlist::drawFilesExplorer(ofImage texture) {
-  ofPushMatrix();
-  ofTranslate(kExplorerX, 0, 0);
-  app->ttf->texte("files explorer", 10, -14, app->colorPink, 0);
-  ofSetHexColor(0x404040);
-  ofDrawRectangle(0, 0, 210, 500);
-  ofEnableAlphaBlending();
-  ofSetHexColor(0x303030);
-  ofDrawRectangle(0, 0, 210, 20);
-  ofSetHexColor(app->colorPink);
-  ofDrawRectangle(0, 20, 210, 1);
-  if (explorerPath != kExplorerRoot) {
-    ofSetHexColor(0xFFFFFF);
-    texture.drawSubsection(2, 0, 24, 24, 192, 0);
-    app->ttf->drawString(explorerPath, 25, 14, app->colorBlue, 0);
-    app->ttf->drawString(".. back", 170, 14, app->colorBlue, 0);
-  }
-  ofTranslate(0, 20, 0);
-  for (int i = explorerScroll; i < nbFiles && i <= explorerScroll + kExplorerRows - 1; i++) {
+  // The icons and the buttons are drawn blended over the panel.
+  ofScopedBlendMode blend(OF_BLENDMODE_ALPHA);
+  {
+    ofScopedMatrix matrix;
+    ofTranslate(kExplorerX, 0, 0);
+    app->ttf->texte("files explorer", 10, -14, app->colorPink, 0);
+    ofSetHexColor(0x404040);
+    ofDrawRectangle(0, 0, 210, 500);
+    ofSetHexColor(0x303030);
+    ofDrawRectangle(0, 0, 210, 20);
+    ofSetHexColor(app->colorPink);
+    ofDrawRectangle(0, 20, 210, 1);
+    if (explorerPath != kExplorerRoot) {
+      ofSetHexColor(0xFFFFFF);
+      texture.drawSubsection(2, 0, 24, 24, 192, 0);
+      app->ttf->drawString(explorerPath, 25, 14, app->colorBlue, 0);
+      app->ttf->drawString(".. back", 170, 14, app->colorBlue, 0);
+    }
     ofTranslate(0, 20, 0);
-    if (i % 2 == 0) {
-      ofSetHexColor(0x303030);
-      ofDrawRectangle(0, 0, 185, 20);
-    }
-    ofSetHexColor(0xFFFFFF);
-    const ofFile entry = explorerDir.getFile(static_cast<size_t>(i));
-    std::string name = entry.getFileName();
-    const size_t length = ofUTF8Length(name);
-    if (length > kFileNameWhole) name = "..." + ofUTF8Substring(name, length - kFileNameShown, kFileNameShown);
-    if (entry.isDirectory()) {
-      texture.drawSubsection(2, 0, 24, 24, 0, 0);
-      app->ttf->drawString(name, 25, 14, app->colorBlue, 0);
-    } else if (isPlayable(i)) {
-      texture.drawSubsection(2, 0, 24, 24, 24, 0);
-      app->ttf->drawString(name, 25, 14, app->colorWhite, 0);
-    } else {
-      app->ttf->drawString(name, 25, 14, 0x808080, 0);
+    for (int i = explorerScroll; i < nbFiles && i <= explorerScroll + kExplorerRows - 1; i++) {
+      ofTranslate(0, 20, 0);
+      if (i % 2 == 0) {
+        ofSetHexColor(0x303030);
+        ofDrawRectangle(0, 0, 185, 20);
+      }
+      ofSetHexColor(0xFFFFFF);
+      const ofFile entry = explorerDir.getFile(static_cast<size_t>(i));
+      std::string name = entry.getFileName();
+      const size_t length = ofUTF8Length(name);
+      if (length > kFileNameWhole) name = "..." + ofUTF8Substring(name, length - kFileNameShown, kFileNameShown);
+      if (entry.isDirectory()) {
+        texture.drawSubsection(2, 0, 24, 24, 0, 0);
+        app->ttf->drawString(name, 25, 14, app->colorBlue, 0);
+      } else if (isPlayable(i)) {
+        texture.drawSubsection(2, 0, 24, 24, 24, 0);
+        app->ttf->drawString(name, 25, 14, app->colorWhite, 0);
+      } else {
+        app->ttf->drawString(name, 25, 14, 0x808080, 0);
+      }
     }
   }
-  ofPopMatrix();
   ofSetHexColor(0xFFFFFF);
 
-  ofPushMatrix();
+  ofScopedMatrix matrix;
   ofTranslate(kButtonCorner.x, kButtonCorner.y, 0);
   btnScrollUp->draw();
   btnScrollDown->draw();
@@ -499,8 +498,6 @@ void c_playlist::drawFilesExplorer(ofImage texture) {
     app->ttf->drawString(cameraName, -185, 110, app->colorWhite, 0);
     btnCamera->draw();
   }
-  ofPopMatrix();
-  ofDisableAlphaBlending();
 }
 
 // ---- preview ----

@@ -63,6 +63,8 @@ public:
   void drawPlayslists(ofImage uiTexture);
   void drawEditName(ofImage uiTexture);
   void drawDrag(int x, int y);
+  // Darkens the panel under the notification bar and the name editor.
+  void drawShade();
 
   // ---- file explorer ----
   void readDir(std::string name);

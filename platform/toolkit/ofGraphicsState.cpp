@@ -3,18 +3,21 @@
 
 namespace ofGraphicsState {
 namespace {
-Color current{1, 1, 1, 1};
+constexpr Color kStartColor{1, 1, 1, 1};
+// Alpha blending is on until the program says otherwise.
+constexpr ofBlendMode kStartBlendMode = OF_BLENDMODE_ALPHA;
+Color current = kStartColor;
 Color bg{0.8f, 0.8f, 0.8f, 1};
 Translation translate{0, 0};
 std::vector<Translation> stack;
-// Alpha blending is on until the program says otherwise.
-ofBlendMode mode = OF_BLENDMODE_ALPHA;
+ofBlendMode mode = kStartBlendMode;
 
 Color fromBytes(int r, int g, int b, int a) { return Color{r / 255.f, g / 255.f, b / 255.f, a / 255.f}; }
 }  // namespace
 
 const Color& color() { return current; }
 void setColor(int r, int g, int b, int a) { current = fromBytes(r, g, b, a); }
+void restoreColor(const Color& c) { current = c; }
 const Color& background() { return bg; }
 void setBackground(int r, int g, int b, int a) { bg = fromBytes(r, g, b, a); }
 
@@ -29,12 +32,14 @@ void popMatrix() {
   stack.pop_back();
 }
 
-void resetMatrixStack() {
+ofBlendMode blendMode() { return mode; }
+void setBlendMode(ofBlendMode m) { mode = m; }
+
+void resetForFrame() {
+  current = kStartColor;
+  mode = kStartBlendMode;
   stack.clear();
   translate = Translation{0, 0};
 }
-
-ofBlendMode blendMode() { return mode; }
-void setBlendMode(ofBlendMode m) { mode = m; }
 
 }  // namespace ofGraphicsState

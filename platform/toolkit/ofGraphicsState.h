@@ -14,6 +14,8 @@ struct Translation {
 
 const Color& color();
 void setColor(int r, int g, int b, int a);
+// Puts back a colour read with color().
+void restoreColor(const Color& c);
 const Color& background();
 void setBackground(int r, int g, int b, int a);
 
@@ -21,10 +23,12 @@ const Translation& translation();
 void setTranslation(float x, float y);
 void pushMatrix();
 void popMatrix();
-void resetMatrixStack();
 
 // The blend mode later draws are made with; the renderer brings GL to it when it draws.
 ofBlendMode blendMode();
 void setBlendMode(ofBlendMode mode);
+
+// What every frame starts with: colour white, alpha blending, no translation.
+void resetForFrame();
 
 }  // namespace ofGraphicsState

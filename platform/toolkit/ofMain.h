@@ -5,6 +5,7 @@
 #include "ofBaseApp.h"
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
+#include "ofScopedState.h"
 #include "ofPixels.h"
 #include "ofTexture.h"
 #include "ofImage.h"

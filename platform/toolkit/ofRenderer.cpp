@@ -281,7 +281,7 @@ void setTarget(const Target& t) {
 
 void beginFrame() {
   setTarget(Target{0, windowWidth, windowHeight, 0, 0});
-  ofGraphicsState::resetMatrixStack();
+  ofGraphicsState::resetForFrame();
   const ofGraphicsState::Color& bg = ofGraphicsState::background();
   clear(bg.r, bg.g, bg.b, bg.a);
 }

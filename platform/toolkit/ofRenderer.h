@@ -31,7 +31,8 @@ struct Target {
 Target currentTarget();
 void setTarget(const Target& target);
 
-// Start of a frame: back to the window target, translation reset, cleared to the background.
+// Start of a frame: back to the window target, the colour, blend mode and translation
+// every frame starts with, cleared to the background.
 void beginFrame();
 void clear(float r, float g, float b, float a);
 

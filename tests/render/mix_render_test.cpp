@@ -119,6 +119,39 @@ TEST_F(MixRender, EachBlendModeCombinesTheTwoLayers) {
   EXPECT_EQ(app->mix->blendMode, BLEND_SPLIT);
 }
 
+// The mix draws its layers in blend modes and tints of its own and leaves the colour and
+// the blend mode as it found them, whichever mode it is in.
+TEST_F(MixRender, DrawingTheMixLeavesTheColourAndTheBlendModeAsItFoundThem) {
+  setPlaylist(0, "two", {clips.solid("a.mp4", 160, 90, 8, 25, {200, 100, 50}),
+                         clips.solid("b.mp4", 160, 90, 8, 25, {100, 150, 60})});
+  startMix();
+  press(OF_KEY_UP);
+  press(OF_KEY_RIGHT);
+  for (int mode = BLEND_SINGLE; mode <= BLEND_SPLIT; mode++) {
+    SCOPED_TRACE(mode);
+    app->mix->setBlendMode(mode);
+    drawFrame([&] {
+      ofEnableAlphaBlending();
+      ofSetHexColor(0xFFFFFF);
+      app->mix->draw();
+      ofDrawRectangle(0, 0, 10, 10);
+      ofSetColor(0, 0, 255, 128);
+      ofDrawRectangle(20, 0, 10, 10);
+    });
+    // The half blend's tint would leave alpha 127 in the target.
+    EXPECT_EQ(driver->rgb(5, 5), 0xFFFFFFu) << "the colour from before";
+    EXPECT_EQ(driver->alpha(5, 5), 255) << "the colour from before";
+    // Half blue over what the mix drew there, as beside the square.
+    const uint32_t under = driver->rgb(40, 5);
+    const double a = 128 / 255.0;
+    const auto over = [a](uint32_t c, int shift, int blue) {
+      return clampByte(blue * a + static_cast<int>(c >> shift & 0xFF) * (1 - a));
+    };
+    EXPECT_TRUE(near(driver->rgb(25, 5), {over(under, 16, 0), over(under, 8, 0), over(under, 0, 255)}, kBlendSlack))
+        << "alpha blending from before";
+  }
+}
+
 TEST_F(MixRender, LayerTextureFollowsTheFrameSizeAndFormat) {
   app->nbCameras = 1;
   app->grabber.setTestSource("videotestsrc pattern=red");

@@ -148,6 +148,61 @@ TEST_F(Render, FrameBufferKeepsItsAlphaAndDrawsItBlendedOnlyWhenBlendingIsOn) {
   EXPECT_EQ(driver.alpha(100 + 30, 208), 128) << "the copy carries the buffer's alpha";
 }
 
+// Whatever the frame before left set, a frame starts drawing in white, with alpha
+// blending and untranslated.
+TEST_F(Render, AFrameStartsFromTheSameStateWhateverTheFrameBeforeLeft) {
+  ofSetColor(255, 0, 0, 60);
+  ofDisableAlphaBlending();
+  ofTranslate(300, 300);
+  ofPushMatrix();
+  ofTranslate(10, 10);
+  driver.beginFrame();
+  ofDrawRectangle(0, 0, 10, 10);
+  ofSetColor(0, 0, 255, 128);
+  ofDrawRectangle(20, 0, 10, 10);
+  driver.captureFrame();
+  EXPECT_EQ(driver.rgb(5, 5), 0xFFFFFFu) << "white, untranslated";
+  expectNear(driver.rgb(25, 5), 0, 0, 128, "blended over the black background");
+}
+
+// Each guard puts back, when it goes, the state that was in force when it was made.
+TEST_F(Render, ScopedStateGuardsPutBackWhatWasSetBeforeThem) {
+  ofFbo fbo;
+  fbo.allocate(16, 16, GL_RGBA, 0);
+  ofSetHexColor(0x102030);
+  ofEnableAlphaBlending();
+  ofTranslate(5, 0);
+  {
+    ofScopedColor red(0xFF0000);
+    ofScopedBlendMode add(OF_BLENDMODE_ADD);
+    ofScopedMatrix matrix;
+    ofTranslate(100, 0);
+    {
+      ofScopedTarget target(fbo);
+      ofScopedColor green(0, 255, 0, 255);
+      ofDrawRectangle(0, 0, 16, 16);
+    }
+    ofDrawRectangle(0, 0, 10, 10);  // on the screen, red, at (105, 0)
+    ofDrawRectangle(0, 0, 10, 10);  // added to itself: still red
+  }
+  ofDrawRectangle(0, 20, 10, 10);  // at (5, 20) in the first colour
+  ofSetColor(0, 0, 255, 128);
+  ofDrawRectangle(20, 20, 10, 10);  // blended again
+  {
+    ofScopedColor white(0xFFFFFF);
+    fbo.draw(200, 0);
+  }
+  ofDrawRectangle(40, 20, 10, 10);  // the colour set last, not the guard's white
+  driver.captureFrame();
+  EXPECT_EQ(driver.rgb(107, 5), 0xFF0000u) << "the guarded colour on the screen under the guarded translation";
+  EXPECT_EQ(driver.rgb(104, 5), 0x000000u);
+  EXPECT_EQ(driver.rgb(210, 5), 0x00FF00u) << "what the target guard sent to the frame buffer";
+  EXPECT_EQ(driver.rgb(7, 25), 0x102030u) << "the colour and translation from before";
+  EXPECT_EQ(driver.rgb(4, 25), 0x000000u);
+  expectNear(driver.rgb(27, 25), 0, 0, 128, "alpha blending from before");
+  expectNear(driver.rgb(47, 25), 0, 0, 128, "the colour set after the inner guard went");
+}
+
 TEST_F(Render, TextureReallocatesOnSizeOrFormatChangeAndKeepsItsFilter) {
   ofTexture texture;
   texture.setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);  // before any allocation
