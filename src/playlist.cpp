@@ -80,6 +80,28 @@ std::string playlistXmlText(const std::string& text) {
   return out;
 }
 
+// A control character (C0, DEL or C1): the file could not keep it as it is.
+bool isControl(uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// What keeps a clip path out of the playlists file, which holds UTF-8 without control
+// characters, as the notification says it; empty when nothing does. The first folder or
+// file name at fault is named.
+std::string unkeptPathReason(const std::string& path) {
+  for (size_t begin = 0; begin <= path.size();) {
+    size_t end = path.find('/', begin);
+    const bool folder = end != std::string::npos;
+    if (!folder) end = path.size();
+    const std::string part = path.substr(begin, end - begin);
+    const char* what = folder ? "folder name" : "file name";
+    const char* rename = folder ? "rename the folder" : "rename the clip";
+    if (!ofUTF8IsValid(part)) return std::string(what) + " is not UTF-8: " + rename;
+    for (size_t at = 0; at < part.size();)
+      if (isControl(ofUTF8Next(part, at))) return std::string(what) + " holds a control character: " + rename;
+    begin = end + 1;
+  }
+  return "";
+}
+
 }  // namespace
 
 // ---- model ----
@@ -101,9 +123,8 @@ void c_playlist::addTrack(std::string path, int f, int s) {
   if (path == kCameraPath) {
     std::cout << "add camera feed" << std::endl;
   } else {
-    // The playlists file is UTF-8: a path that is not could not be kept.
-    if (!ofUTF8IsValid(path)) {
-      displayNotification("file name is not UTF-8: rename the clip");
+    if (const std::string reason = unkeptPathReason(path); !reason.empty()) {
+      displayNotification(reason);
       return;
     }
     // The probe takes the clip table for the time of the test only; no other table is
