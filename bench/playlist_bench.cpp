@@ -2,7 +2,8 @@
 // same run, the two alternated round by round (min, median and max of the per-round ratios): start-up
 // with 50 clips a playlist against none, a frame of a full editor against an empty one,
 // listing 10,000 clips against a bare readdir of the folder, the explorer's frame with
-// 10,000 entries against 30, and the clip size probe against the clip player's open.
+// 10,000 entries against 30, the editor's and the chooser's frames with a 15 MB playlist
+// name against a short one, and the clip size probe against the clip player's open.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <malloc.h>
@@ -23,6 +24,7 @@
 
 #include <GLES2/gl2.h>
 
+#include "bench_support.h"
 #include "movie.h"
 #include "ofApp.h"
 #include "ofRenderer.h"
@@ -214,6 +216,58 @@ void BM_EditorFrame50x50VsEmpty(benchmark::State& state) {
   report(state, "read_back_share_of_40ms", readBackBudget);
 }
 BENCHMARK(BM_EditorFrame50x50VsEmpty)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// --- a very long playlist name -------------------------------------------------------------
+
+// The editor and the chooser with a playlist named by 15 MB of text (under the playlists
+// file's bound), against the same screens with a 25-character name, and with a name of 300
+// characters, which runs past the window's right edge as the long one does: a text costs
+// what shows of it, so the long name costs what the 300 characters do. Process CPU time,
+// and that of the main thread alone.
+void BM_LongNameFrames15MBVs25Characters(benchmark::State& state) {
+  setMaxTracks(50);
+  ofApp* app = new ofApp();
+  const std::string names[] = {std::string(25, 'n'), std::string(300, 'n'), std::string(15u << 20, 'n')};
+  struct Screen {
+    int state;
+    std::vector<double> vs25, vsWidth, mainVs25, longMs;
+  } screens[] = {{STATE_PLAYLISTS, {}, {}, {}, {}}, {STATE_MIX, {}, {}, {}, {}}};
+  {
+    ofTestDriver driver(app);
+    driver.frame(50);  // past the intro
+    fill(app->playlist, 3, 5);
+    for (auto _ : state) {
+      for (int round = 0; round < 24; round++) {
+        for (Screen& screen : screens) {
+          app->state = app->nextState = screen.state;
+          double seconds[3], mainThread[3];
+          for (int k = 0; k < 3; k++) {
+            const int n = (k + round) % 3;  // each name first, second and last in turn
+            app->playlist->familles[1].name = names[n];
+            drawnFrameSeconds(app, 2);  // the name's first frames apart
+            const double threadStart = threadCpuSeconds();
+            seconds[n] = drawnFrameSeconds(app, 60);
+            mainThread[n] = threadCpuSeconds() - threadStart;
+          }
+          screen.vs25.push_back(seconds[2] / seconds[0]);
+          screen.vsWidth.push_back(seconds[2] / seconds[1]);
+          screen.mainVs25.push_back(mainThread[2] / mainThread[0]);
+          screen.longMs.push_back(seconds[2] * 1000);
+        }
+      }
+    }
+  }
+  delete app;
+  for (Screen& screen : screens) {
+    const std::string name = screen.state == STATE_MIX ? "chooser" : "editor";
+    report(state, name + "_ratio", screen.vs25);
+    report(state, name + "_vs_300_characters", screen.vsWidth);
+    // The main thread alone: the layout and queueing, without the software rasteriser's threads.
+    report(state, name + "_main_thread_ratio", screen.mainVs25);
+    report(state, name + "_long_ms", screen.longMs);
+  }
+}
+BENCHMARK(BM_LongNameFrames15MBVs25Characters)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // --- the explorer --------------------------------------------------------------------------
 

@@ -75,6 +75,28 @@ std::string playlistXmlText(const std::string& text) {
   return out;
 }
 
+// A control character (C0, DEL or C1): the file could not keep it as it is.
+bool isControl(uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// What keeps a clip path out of the playlists file, which holds UTF-8 without control
+// characters, as the notification says it; empty when nothing does. The first folder or
+// file name at fault is named.
+std::string unkeptPathReason(const std::string& path) {
+  for (size_t begin = 0; begin <= path.size();) {
+    size_t end = path.find('/', begin);
+    const bool folder = end != std::string::npos;
+    if (!folder) end = path.size();
+    const std::string part = path.substr(begin, end - begin);
+    const char* what = folder ? "folder name" : "file name";
+    const char* rename = folder ? "rename the folder" : "rename the clip";
+    if (!ofUTF8IsValid(part)) return std::string(what) + " is not UTF-8: " + rename;
+    for (size_t at = 0; at < part.size();)
+      if (isControl(ofUTF8Next(part, at))) return std::string(what) + " holds a control character: " + rename;
+    begin = end + 1;
+  }
+  return "";
+}
+
 }  // namespace
 
 // ---- model ----
@@ -96,9 +118,8 @@ void c_playlist::addTrack(std::string path, int f, int s) {
   if (path == kCameraPath) {
     std::cout << "add camera feed" << std::endl;
   } else {
-    // The playlists file is UTF-8: a path that is not could not be kept.
-    if (!ofUTF8IsValid(path)) {
-      displayNotification("file name is not UTF-8: rename the clip");
+    if (const std::string reason = unkeptPathReason(path); !reason.empty()) {
+      displayNotification(reason);
       return;
     }
     // The probe takes the clip table for the time of the test only; no other table is
@@ -343,12 +364,24 @@ void c_playlist::drawShade() {
 
 // Up to 16 characters whole; from 18 on, "..." and the 14 characters that start 18
 // before the end. 17 characters, which have no such start, show "..." and their first 14.
+// The name is that of getShortName, found from the end of the path: back to the
+// extension's dot, then at most 18 characters back, so that a path of any length costs
+// no more than its extension every frame.
 std::string c_playlist::slotLabel(const std::string& path) {
-  const std::string label = getShortName(path);
-  const size_t length = ofUTF8Length(label);
-  if (length <= kLabelWhole) return label;
-  const size_t start = length >= 18 ? length - 18 : 0;
-  return "..." + ofUTF8Substring(label, start, kLabelShown);
+  const std::string_view whole = path;
+  const size_t mark = whole.find_last_of("./\\");
+  const size_t end = mark != std::string_view::npos && whole[mark] == '.' ? mark : whole.size();
+  const auto nameGoesOn = [&](size_t at) { return at > 0 && whole[at - 1] != '/' && whole[at - 1] != '\\'; };
+  size_t start = end, length = 0;
+  for (; length < 18 && nameGoesOn(start); length++) {
+    // Back to the first byte of the character: its continuation bytes are 10xxxxxx.
+    const size_t last = start - 1;
+    do start--;
+    while (last - start < 3 && (static_cast<unsigned char>(whole[start]) & 0xC0) == 0x80 && nameGoesOn(start));
+  }
+  const std::string tail(whole.substr(start, end - start));
+  if (length <= kLabelWhole) return tail;
+  return "..." + ofUTF8Substring(tail, 0, kLabelShown);
 }
 
 void c_playlist::drawPlayslists(ofImage) {
@@ -407,7 +440,7 @@ void c_playlist::drawEditName(ofImage) {
   ofSetHexColor(app->colorPink);
   ofDrawRectangle(355, 225, 250, 50);
   ofSetHexColor(0xFFFFFF);
-  app->ttf->s(editedName + "_", 365, 255, 1);
+  app->ttf->s({editedName, "_"}, 365, 255, 1);
 }
 
 // ---- file explorer ----
@@ -543,7 +576,8 @@ void c_playlist::drawPreview() {
   ofSetHexColor(0xFFFFFF);
   const int frame = movie->getCurrentFrame();
   const int total = movie->getTotalFrames();
-  app->ttf->s(movie->moviePath + "\n\n" + ofToString(movie->width) + "x" + ofToString(movie->height), 30, 30, 0);
+  const std::string size = ofToString(movie->width) + "x" + ofToString(movie->height);
+  app->ttf->s({movie->moviePath, "\n\n", size}, 30, 30, 0);
   app->ttf->s(ofToString(frame) + "/" + ofToString(total), 30, 80, 0);
   const int progress = ofGetWindowWidth() * movie->getPosition() / 100;
   ofDrawRectangle(0, 3, static_cast<float>(progress), 1);

@@ -16,14 +16,18 @@ void c_ttf::texte(const char* text, int x, int y, int color, int font) {
   fonts[font].drawString(std::string(text), x, y + kBaselineOffset);
 }
 
-void c_ttf::drawString(std::string text, int x, int y, int color, int font) {
+void c_ttf::drawString(const std::string& text, int x, int y, int color, int font) {
   ofSetHexColor(color);
   fonts[font].drawString(text, x, y);
 }
 
-void c_ttf::s(std::string text, int x, int y, int font) { fonts[font].drawString(text, x, y); }
+void c_ttf::s(const std::string& text, int x, int y, int font) { fonts[font].drawString(text, x, y); }
 
-void c_ttf::texteFilled(std::string text, int x, int y, int color, int font, int boxColor) {
+void c_ttf::s(std::initializer_list<std::string_view> pieces, int x, int y, int font) {
+  fonts[font].drawStrings(pieces, x, y);
+}
+
+void c_ttf::texteFilled(const std::string& text, int x, int y, int color, int font, int boxColor) {
   int w = static_cast<int>(fonts[font].getStringBoundingBox(text, 0, 0, true).width + 4);
   ofSetHexColor(boxColor);
   ofDrawRectangle(x - 2, y - 2, w, 13);

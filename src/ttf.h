@@ -1,5 +1,7 @@
 #pragma once
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include "ofMain.h"
 
 // Every text of the interface: one font file at 9 px (index 0) and 18 px (index 1).
@@ -9,11 +11,14 @@ public:
   // Baseline 8 pixels below y.
   void texte(const char* text, int x, int y, int color, int font);
   // Baseline at y.
-  void drawString(std::string text, int x, int y, int color, int font);
+  void drawString(const std::string& text, int x, int y, int color, int font);
   // Baseline at y, in the colour the caller set.
-  void s(std::string text, int x, int y, int font);
+  void s(const std::string& text, int x, int y, int font);
+  // The pieces as the one text they make, without making it (a name of any length
+  // followed by more costs what shows of them).
+  void s(std::initializer_list<std::string_view> pieces, int x, int y, int font);
   // A box of boxColor behind the text, baseline 8 pixels below y.
-  void texteFilled(std::string text, int x, int y, int color, int font, int boxColor);
+  void texteFilled(const std::string& text, int x, int y, int color, int font, int boxColor);
   void drawTextH(const char* text, int x, int y, int color, int font);
   void drawIntH(int value, int x, int y, int color, int font);
 

@@ -4,6 +4,7 @@
 #include "ofBitmapFont.h"
 #include "ofGraphicsState.h"
 #include "ofRenderer.h"
+#include "ofTextLayout.h"
 
 void ofSetHexColor(int hex) { ofGraphicsState::setColor((hex >> 16) & 0xFF, (hex >> 8) & 0xFF, hex & 0xFF, 255); }
 
@@ -52,26 +53,28 @@ void ofClear(int r, int g, int b, int a) {
 
 void ofDrawBitmapString(const std::string& text, float x, float y) {
   // Each set bit of a glyph row is one pixel square; the squares of a string are drawn
-  // as one batch.
+  // as one batch, those of glyphs that show only.
   static std::vector<float> v;
   v.clear();
-  float penX = std::floor(x), top = std::floor(y) - OF_BITMAP_GLYPH_ASCENT;
-  for (unsigned char c : text) {
-    if (c == '\n') {
-      penX = std::floor(x);
-      top += OF_BITMAP_GLYPH_HEIGHT;
-      continue;
-    }
-    const unsigned char* rows = ofBitmapFontGlyph(c);
+  const ofTextLayout::Area area = ofTextLayout::visibleArea();
+  const ofTextLayout::Reach reach{0, OF_BITMAP_GLYPH_ASCENT, OF_BITMAP_GLYPH_HEIGHT - OF_BITMAP_GLYPH_ASCENT};
+  const auto next = [](std::string_view piece, size_t& at) { return static_cast<unsigned char>(piece[at++]); };
+  const auto place = [&](uint32_t c, float& penX, float baseline) {
+    const float left = penX, top = baseline - OF_BITMAP_GLYPH_ASCENT;
+    penX += OF_BITMAP_GLYPH_WIDTH;
+    if (left + OF_BITMAP_GLYPH_WIDTH <= area.x0 || left >= area.x1 || top + OF_BITMAP_GLYPH_HEIGHT <= area.y0 ||
+        top >= area.y1)
+      return;
+    const unsigned char* rows = ofBitmapFontGlyph(static_cast<unsigned char>(c));
     for (int row = 0; row < OF_BITMAP_GLYPH_HEIGHT; row++) {
       for (int col = 0; col < OF_BITMAP_GLYPH_WIDTH; col++) {
         if (!(rows[row] & (0x80 >> col))) continue;
-        float px = penX + col, py = top + row;
+        const float px = left + col, py = top + row;
         const float quad[] = {px, py, px + 1, py, px, py + 1, px + 1, py, px + 1, py + 1, px, py + 1};
         v.insert(v.end(), quad, quad + 12);
       }
     }
-    penX += OF_BITMAP_GLYPH_WIDTH;
-  }
+  };
+  ofTextLayout::walk({text}, std::floor(x), std::floor(y), OF_BITMAP_GLYPH_HEIGHT, reach, area, next, place);
   ofRenderer::drawTriangles(v.data(), static_cast<int>(v.size() / 2), GL_TRIANGLES);
 }

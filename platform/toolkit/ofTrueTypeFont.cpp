@@ -9,6 +9,7 @@
 #include "ofLog.h"
 #include "ofRenderer.h"
 #include "ofSystemFont.h"
+#include "ofTextLayout.h"
 #include "ofTexture.h"
 #include "ofUtf8.h"
 #include "ofUtils.h"
@@ -36,6 +37,7 @@ struct ofTrueTypeFont::Face {
   ofTexture atlas;
   int lineHeight = 0;
   int ascender = 0;
+  ofTextLayout::Reach reach{0, 0, 0};  // of every glyph that draws
   // Reused by drawString so drawing text allocates nothing once warmed up.
   mutable std::vector<float> vertices;
 };
@@ -107,6 +109,13 @@ bool ofTrueTypeFont::load(const std::string& path, int size, bool antialiased, b
   }
   FT_Done_Face(ft);
   FT_Done_FreeType(library);
+  for (int code = kFirstCode; code <= lastCode; code++) {
+    const Face::Glyph& g = face->glyphs[code];
+    if (g.width <= 0 || g.height <= 0) continue;
+    face->reach.reach = std::min(face->reach.reach, static_cast<float>(g.left));
+    face->reach.above = std::max(face->reach.above, static_cast<float>(g.top));
+    face->reach.below = std::max(face->reach.below, static_cast<float>(g.height - g.top));
+  }
 
   const int atlasHeight = penY + shelf + 1;
   std::vector<unsigned char> atlas(static_cast<size_t>(kAtlasWidth) * atlasHeight, 0);
@@ -131,30 +140,27 @@ bool ofTrueTypeFont::isLoaded() const { return face_ != nullptr; }
 
 float ofTrueTypeFont::getLineHeight() const { return face_ ? static_cast<float>(face_->lineHeight) : 0.f; }
 
-void ofTrueTypeFont::drawString(const std::string& text, float x, float y) const {
-  if (!face_ || text.empty()) return;
+void ofTrueTypeFont::drawString(const std::string& text, float x, float y) const { drawStrings({text}, x, y); }
+
+void ofTrueTypeFont::drawStrings(std::initializer_list<std::string_view> pieces, float x, float y) const {
+  if (!face_) return;
   std::vector<float>& v = face_->vertices;
   v.clear();
-  // Whole pixels keep the unsmoothed glyphs crisp.
-  const float startX = std::floor(x + 0.5f);
-  float penX = startX, baseline = std::floor(y + 0.5f);
-  for (size_t at = 0; at < text.size();) {
-    const uint32_t c = ofUTF8Next(text, at);
-    if (c == '\n') {
-      penX = startX;
-      baseline += face_->lineHeight;
-      continue;
-    }
-    if (c < kFirstCode) continue;
+  const ofTextLayout::Area area = ofTextLayout::visibleArea();
+  const auto next = [](std::string_view piece, size_t& at) { return ofUTF8Next(piece, at); };
+  const auto place = [&](uint32_t c, float& penX, float baseline) {
+    if (c < kFirstCode) return;
     const Face::Glyph& g = face_->glyphFor(c);
-    if (g.width > 0 && g.height > 0) {
-      const float x0 = penX + g.left, y0 = baseline - g.top, x1 = x0 + g.width, y1 = y0 + g.height;
-      const float quad[] = {x0, y0, g.s0, g.t0, x1, y0, g.s1, g.t0, x0, y1, g.s0, g.t1,
-                            x1, y0, g.s1, g.t0, x1, y1, g.s1, g.t1, x0, y1, g.s0, g.t1};
-      v.insert(v.end(), quad, quad + 24);
-    }
+    const float x0 = penX + g.left, y0 = baseline - g.top, x1 = x0 + g.width, y1 = y0 + g.height;
     penX += g.advance;
-  }
+    if (g.width <= 0 || g.height <= 0 || x1 <= area.x0 || x0 >= area.x1 || y1 <= area.y0 || y0 >= area.y1) return;
+    const float quad[] = {x0, y0, g.s0, g.t0, x1, y0, g.s1, g.t0, x0, y1, g.s0, g.t1,
+                          x1, y0, g.s1, g.t0, x1, y1, g.s1, g.t1, x0, y1, g.s0, g.t1};
+    v.insert(v.end(), quad, quad + 24);
+  };
+  // Whole pixels keep the unsmoothed glyphs crisp.
+  ofTextLayout::walk(pieces, std::floor(x + 0.5f), std::floor(y + 0.5f), static_cast<float>(face_->lineHeight),
+                     face_->reach, area, next, place);
   ofRenderer::drawGlyphs(face_->atlas.getTextureId(), v.data(), static_cast<int>(v.size() / 4));
 }
 

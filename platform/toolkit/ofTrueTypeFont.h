@@ -2,8 +2,10 @@
 // TrueType text over FreeType: glyphs 32..255 (Latin-1) packed into one texture. Text is
 // UTF-8; a character the font has no glyph for (any beyond U+00FF) draws as "?", and a
 // byte that is not part of a UTF-8 sequence draws as its Latin-1 character.
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include "ofTypes.h"
 
 class ofTrueTypeFont {
@@ -24,8 +26,12 @@ public:
   float getLineHeight() const;
 
   // Baseline at y; each "\n" starts a new line. Transparent parts of glyphs are never
-  // written, whatever the blending state.
+  // written, whatever the blending state. Only the glyphs that show in the target are
+  // laid out and drawn, so a text costs what shows of it, however long it is.
   void drawString(const std::string& text, float x, float y) const;
+  // The pieces drawn as the one text they make, without making it; a character may not
+  // span two pieces.
+  void drawStrings(std::initializer_list<std::string_view> pieces, float x, float y) const;
   ofRectangle getStringBoundingBox(const std::string& text, float x, float y, bool vflip = true) const;
 
 private:

@@ -4,7 +4,7 @@ namespace {
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 }  // namespace
 
-uint32_t ofUTF8Next(const std::string& text, size_t& at, bool* valid) {
+uint32_t ofUTF8Next(std::string_view text, size_t& at, bool* valid) {
   const unsigned char lead = static_cast<unsigned char>(text[at]);
   int length = 0;
   uint32_t code = 0, lowest = 0;

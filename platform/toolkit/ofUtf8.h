@@ -4,10 +4,11 @@
 // as Latin-1 (its value is its code point), so every text splits into characters.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The character starting at text[at] (at < text.size()): its code point; at moves past it.
 // valid, when given, tells whether it was a well-formed sequence.
-uint32_t ofUTF8Next(const std::string& text, size_t& at, bool* valid = nullptr);
+uint32_t ofUTF8Next(std::string_view text, size_t& at, bool* valid = nullptr);
 // Whether every byte belongs to a well-formed sequence.
 bool ofUTF8IsValid(const std::string& text);
 // The number of characters.

@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "ofLog.h"
+#include "ofUtf8.h"
 
 using Poco::XML::Element;
 using Poco::XML::Node;
@@ -67,15 +68,59 @@ bool startsWith(const char* p, const char* end, const char* prefix) {
   return static_cast<size_t>(end - p) >= length && std::memcmp(p, prefix, length) == 0;
 }
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Past the document type declaration that starts at p (at "<!DOCTYPE"), or null when it
+// is unterminated or longer than the longest markup; why, when it holds what could make
+// the parser read anything but the text itself or grow it: an entity declaration, a
+// parameter entity reference, an external subset.
+const char* endOfDoctype(const char* p, const char* end, const char** why) {
+  const char* const last = end - p > static_cast<long>(ofXml::kMaxMarkupBytes) ? p + ofXml::kMaxMarkupBytes : end;
+  const char* q = p + 9;
+  while (q < last && isSpace(*q)) ++q;
+  while (q < last && !isSpace(*q) && *q != '[' && *q != '>') ++q;  // the root's name
+  while (q < last && isSpace(*q)) ++q;
+  if (startsWith(q, last, "SYSTEM") || startsWith(q, last, "PUBLIC")) {
+    *why = "an external reference";
+    return nullptr;
+  }
+  if (q < last && *q == '[') {
+    // The internal subset, up to the "]" outside quotes, comments and instructions.
+    for (++q; q < last && *q != ']';) {
+      if (*q == '"' || *q == '\'') {
+        const void* close = std::memchr(q + 1, *q, static_cast<size_t>(last - q - 1));
+        q = close == nullptr ? last : static_cast<const char*>(close) + 1;
+      } else if (startsWith(q, last, "<!--")) {
+        q = endOfMarkup(q + 4, last, "-->");
+        if (q == nullptr) return nullptr;
+      } else if (startsWith(q, last, "<?")) {
+        q = endOfMarkup(q + 2, last, "?>");
+        if (q == nullptr) return nullptr;
+      } else if (startsWith(q, last, "<!ENTITY")) {
+        *why = "an entity declaration";
+        return nullptr;
+      } else if (*q == '%') {
+        *why = "an entity reference";
+        return nullptr;
+      } else {
+        ++q;
+      }
+    }
+  }
+  // Anything else before the end is not well-formed, and the parser refuses it.
+  const void* close = q < last ? std::memchr(q, '>', static_cast<size_t>(last - q)) : nullptr;
+  return close == nullptr ? nullptr : static_cast<const char*>(close) + 1;
+}
+
 // Why the text lies beyond the limits of ofXml (null when it does not), found in one
 // pass before the parser sees it. This follows XML's lexical structure only as far as
 // it needs to: wherever it would read the text otherwise than the parser does, the
 // text is not well-formed there, and the parser fails at or before that point, so
 // the depth found here is never lower than the parser's.
-// Also refused: a document type declaration (no file read here has one, and its
-// internal entities could expand a small file into gigabytes), and NUL bytes, which
-// only encodings other than UTF-8 and ISO-8859-1 hold, in which the bytes looked for
-// here would not be '<' and '>'.
+// Also refused: what in a document type declaration could expand a small file into
+// gigabytes or have the parser read other files (see endOfDoctype), and NUL bytes,
+// which only encodings other than UTF-8 and ISO-8859-1 hold, in which the bytes looked
+// for here would not be '<' and '>' (UTF-16 text is looked at in its UTF-8 form).
 const char* beyondLimits(const std::string& text) {
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -98,8 +143,12 @@ const char* beyondLimits(const std::string& text) {
         next = endOfMarkup(p + 9, end, "]]>");
       } else if (startsWith(p, end, "<?")) {
         next = endOfMarkup(p + 2, end, "?>");
+      } else if (startsWith(p, end, "<!DOCTYPE")) {
+        const char* why = nullptr;
+        next = endOfDoctype(p, end, &why);
+        if (why != nullptr) return why;
       } else if (startsWith(p, end, "<!")) {
-        return "a document type declaration";
+        return "a declaration outside the document type declaration";
       } else {
         // A tag ends at the first '>' outside quotes; attribute values may hold '>'.
         next = nullptr;
@@ -148,6 +197,31 @@ std::string textInside(const Element* element) {
   return text;
 }
 
+// UTF-16 text after its byte-order mark, as UTF-8 (without the mark); false when it
+// is not UTF-16: an odd number of bytes, or a surrogate out of its pair.
+bool utf16ToUtf8(const std::string& text, bool bigEndian, std::string& out) {
+  if (text.size() % 2 != 0) return false;
+  out.clear();
+  out.reserve(text.size() / 2 * 3);
+  const auto unit = [&](size_t at) {
+    const auto a = static_cast<unsigned char>(text[at]), b = static_cast<unsigned char>(text[at + 1]);
+    return static_cast<uint32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+  };
+  for (size_t at = 2; at < text.size(); at += 2) {
+    uint32_t c = unit(at);
+    if (c >= 0xDC00 && c <= 0xDFFF) return false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (at + 2 >= text.size()) return false;
+      const uint32_t low = unit(at + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      at += 2;
+    }
+    ofUTF8Append(out, c);
+  }
+  return true;
+}
+
 }  // namespace
 
 struct ofXml::Impl {
@@ -163,7 +237,16 @@ ofXml::~ofXml() = default;
 bool ofXml::loadFromBuffer(const std::string& text) {
   impl_ = std::make_unique<Impl>();
   if (text.empty()) return false;
-  if (const char* reason = beyondLimits(text)) {
+  // The parser reads UTF-16 after its byte-order mark itself; the limits are looked for
+  // in the same text as UTF-8.
+  const bool littleEndian = startsWith(text.data(), text.data() + text.size(), "\xFF\xFE");
+  const bool bigEndian = startsWith(text.data(), text.data() + text.size(), "\xFE\xFF");
+  std::string utf8;
+  if ((littleEndian || bigEndian) && !utf16ToUtf8(text, bigEndian, utf8)) {
+    ofLogWarning("ofXml") << "cannot parse: text that is not UTF-16";
+    return false;
+  }
+  if (const char* reason = beyondLimits(littleEndian || bigEndian ? utf8 : text)) {
     ofLogWarning("ofXml") << "cannot parse: " << reason;
     return false;
   }

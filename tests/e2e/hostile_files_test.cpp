@@ -168,4 +168,65 @@ TEST_F(HostileFilesTest, LeftoverTemporaryFilesAreRemovedAtStart) {
   EXPECT_EQ(out.find("warning: userdata/"), std::string::npos) << out;
 }
 
+// A playlist named by 15 MB of text (the file under its 16 MB bound): the editor and the
+// chooser draw their frames with the name across them, the program goes on, and leaving
+// the editor saves the file byte for byte.
+TEST_F(HostileFilesTest, APlaylistNameOf15MegabytesIsShownAndSavedWhole) {
+  std::string name;
+  while (name.size() < (15u << 20)) name += "caf\xC3\xA9 &amp; th\xC3\xA9 long name ";
+  const std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<all>\n\t<playlist>\n\t\t<name>" + name +
+                           "</name>\n\t\t<track>videos/a.mp4</track>\n\t</playlist>\n</all>\n";
+  ASSERT_LT(file.size(), 16u << 20);
+  ProgramRun program;
+  const fs::path userdata = program.folder().file("data/userdata");
+  fs::create_directories(userdata);
+  writeFile(userdata / "playlists.xml", file);
+  program.start(xvfb.display());
+  ChildProcess& app = program.process();
+  // Waits for a screenshot that `shows`, while the program runs.
+  const auto waitFor = [&](const std::function<bool(const Screenshot&)>& shows, const char* what) {
+    const auto deadline = Clock::now() + kPatience;
+    for (;;) {
+      if (!app.running()) return ::testing::AssertionFailure() << "the program ended before " << what << ":\n" << app.err();
+      if (!xdo.visibleWindows("^Corvanel$").empty() && shows(Screenshot::take(xvfb.display(), scratch.file("s.xwd"))))
+        return ::testing::AssertionSuccess();
+      if (Clock::now() >= deadline) return ::testing::AssertionFailure() << "no " << what;
+    }
+  };
+  const auto whiteIn = [](const Screenshot& shot, int x, int y, int w, int h) {
+    int white = 0;
+    for (int py = y; py < y + h; py++)
+      for (int px = x; px < x + w; px++) white += shot.rgb(px, py) == 0xFFFFFF;
+    return white;
+  };
+  const auto home = [&](const Screenshot& s) { return s.rgb(kMixX, kFillY) == kPink && s.rgb(kEditX, kFillY) == kBlue; };
+  ASSERT_TRUE(waitFor(home, "home menu"));
+
+  // The editor: the name runs along its row's strip (panel corner at (40, 110)) to the
+  // strip's far end, which a short name would not reach.
+  xdo.key("Right");
+  xdo.key("Return");
+  ASSERT_TRUE(waitFor(
+      [&](const Screenshot& s) {
+        return s.rgb(1005, 116) == kPink && whiteIn(s, 80, 117, 100, 14) > 40 && whiteIn(s, 900, 117, 100, 14) > 40;
+      },
+      "editor with the name"));
+  xdo.key("Escape");
+  ASSERT_TRUE(waitFor(home, "home menu after the editor"));
+  EXPECT_TRUE(slurp(userdata / "playlists.xml") == file) << "the file saved is not the file read";
+
+  // The chooser: the one playlist's name in white from the panel on to the window's edge.
+  xdo.key("Left");
+  xdo.key("Return");
+  ASSERT_TRUE(waitFor(
+      [&](const Screenshot& s) { return whiteIn(s, 42, 350, 200, 22) > 60 && whiteIn(s, 1000, 350, 270, 22) > 60; },
+      "chooser with the name"));
+  xdo.key("Escape");
+  ASSERT_TRUE(waitFor(home, "home menu after the chooser"));
+  ASSERT_TRUE(app.running());
+  const ExitStatus status = app.stop(kPatience);
+  EXPECT_TRUE(status.exitedWith(0)) << status.describe();
+  EXPECT_TRUE(slurp(userdata / "playlists.xml") == file);
+}
+
 }  // namespace

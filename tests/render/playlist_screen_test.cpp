@@ -131,6 +131,13 @@ TEST_F(PlaylistScreen, SlotLabelsAreCutByCharacters) {
       {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9abcdefghij",
        "...\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9abcdef"},
   };
+  // Whole paths: the name lies after the last separator, its extension after the last dot.
+  const Case paths[] = {
+      {"videos/dir.x/abcdefghijklmnopqrstuvwxyz0123", "...mnopqrstuvwxyz"},
+      {"videos\\sub\\short.mp4", "short"},
+      {"videos/a.b.c", "a.b"},
+      {"videos/" + std::string(1 << 20, 'n') + "tail of the long one.mp4", "...il of the long"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setPlaylists({{"videos/" + c.name + ".mp4"}});
@@ -139,6 +146,13 @@ TEST_F(PlaylistScreen, SlotLabelsAreCutByCharacters) {
     const std::vector<uint32_t> expected = whiteOf(textAlone(c.shown, slotX(0) + 2, slotY(0) + 10, slotX(0), slotY(0), 90, 14));
     EXPECT_GT(countOf(expected, 0xFFFFFF), 20);
     EXPECT_EQ(drawn, expected);
+  }
+  for (const Case& c : paths) {
+    SCOPED_TRACE(c.name.substr(0, 60));
+    setPlaylists({{c.name}});
+    driver->frame();
+    EXPECT_EQ(whiteOf(region(slotX(0), slotY(0), 90, 14)),
+              whiteOf(textAlone(c.shown, slotX(0) + 2, slotY(0) + 10, slotX(0), slotY(0), 90, 14)));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
+#include "ofUtf8.h"
 #include "ofUtils.h"
 
 namespace fs = std::filesystem;
@@ -41,4 +42,24 @@ void writeSolidBmp(const std::string& path, int width, int height, unsigned colo
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                               static_cast<std::streamsize>(file.size()));
+}
+
+std::string utf16WithByteOrderMark(const std::string& utf8, bool bigEndian) {
+  std::string out;
+  auto unit = [&](uint32_t u) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    out += bigEndian ? high : low;
+    out += bigEndian ? low : high;
+  };
+  unit(0xFEFF);
+  for (size_t at = 0; at < utf8.size();) {
+    const uint32_t c = ofUTF8Next(utf8, at);
+    if (c < 0x10000) {
+      unit(c);
+    } else {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
 }

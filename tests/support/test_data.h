@@ -19,3 +19,7 @@ private:
 
 // Writes an uncompressed 24-bit BMP of a single colour (0xRRGGBB), for images a test needs.
 void writeSolidBmp(const std::string& path, int width, int height, unsigned color);
+
+// The UTF-8 text in UTF-16, little- or big-endian, after its byte-order mark, as a text
+// editor saves "Unicode".
+std::string utf16WithByteOrderMark(const std::string& utf8, bool bigEndian);

@@ -186,6 +186,12 @@ TEST_F(PlaylistFile, TheReaderKeepsToItsLimitsAndToleratesOtherShapes) {
       {"empty root", "", kHead + "</all>", {}},
       {"a track naming a missing clip", "", kHead + "<playlist><name>a</name><track>videos/gone.mp4</track></playlist></all>",
        {{"a", {"videos/gone.mp4"}}}},
+      {"a document type", "", "<?xml version=\"1.0\"?>\n<!DOCTYPE all>\n<all><playlist><name>d</name></playlist></all>",
+       {{"d", {}}}},
+      {"UTF-16 LE", "", utf16WithByteOrderMark("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<all><playlist><name>\xC3\xA9</name><track>x</track></playlist></all>", false),
+       {{"\xC3\xA9", {"x"}}}},
+      {"UTF-16 BE", "", utf16WithByteOrderMark("<all><playlist><name>b\xC3\xA9</name></playlist></all>", true),
+       {{"b\xC3\xA9", {}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -204,24 +210,26 @@ TEST_F(PlaylistFile, AFileThatDoesNotParseIsRenamedAsideBeforeTheEmptyListGoesOn
   const std::string first = kHead + "<playlist><name>by hand</name><track>videos/a.mp4</track></playlist>\n";
   const char binary[] = "\x89PNG\r\n\x1a\n\0\0\0binary";
   const std::string second(binary, sizeof binary - 1);
-  for (const std::string& bytes : {first, second}) {
+  const std::string third = "<!DOCTYPE all [<!ENTITY n \"name\">]>\n<all><playlist><name>&n;</name></playlist></all>\n";
+  const std::pair<std::string, std::string> starts[] = {
+      {first, ".unreadable"}, {second, ".unreadable.1"}, {third, ".unreadable.2"}};
+  for (const auto& [bytes, suffix] : starts) {
     const std::string out = restartWith({{kFile, bytes}});
     EXPECT_EQ(p()->nbFamilles, 0);
     EXPECT_FALSE(exists(kFile));
-    const std::string aside = kFile + (bytes == first ? ".unreadable" : ".unreadable.1");
+    const std::string aside = kFile + suffix;
     EXPECT_EQ(read(aside), bytes);
     EXPECT_EQ(linesMentioning(out, ".unreadable"),
               std::vector<std::string>{"warning: " + kFile + " is not readable XML, it is kept as " + aside});
     visitEditor();
     EXPECT_EQ(read(kFile), playlistsFile({}));
   }
-  EXPECT_EQ(read(kFile + ".unreadable"), first);
-  EXPECT_EQ(read(kFile + ".unreadable.1"), second);
+  for (const auto& [bytes, suffix] : starts) EXPECT_EQ(read(kFile + suffix), bytes);
   // A file that parses stays where it is.
   const std::string out = restartWith({});
   EXPECT_TRUE(linesMentioning(out, ".unreadable").empty());
   EXPECT_EQ(read(kFile), playlistsFile({}));
-  EXPECT_FALSE(exists(kFile + ".unreadable.2"));
+  EXPECT_FALSE(exists(kFile + ".unreadable.3"));
 }
 
 TEST_F(PlaylistFile, ABigFileIsReadUpToTheModelsLimitsAndOneBeyondTheFilesLimitsIsKeptAside) {

@@ -109,14 +109,35 @@ TEST_F(PlaylistModel, AFullPlaylistGetsTheNotificationAndStaysAsItIs) {
   }
 }
 
-TEST_F(PlaylistModel, AClipNameThatIsNotUtf8IsRefusedAtTheDrop) {
-  setPlaylists({{"a"}});
-  const std::string out = printed([&] { p()->addTrack("videos/caf\xe9.mp4", 0, 0); });
-  EXPECT_EQ(out, "add track:  0 0 videos/caf\xe9.mp4\n");
-  EXPECT_EQ(p()->notificationText, "file name is not UTF-8: rename the clip");
-  EXPECT_EQ(p()->notificationTimer, 50);
-  EXPECT_EQ(paths(0), Paths{"a"});
-  EXPECT_EQ(app->movies, nullptr);
+// The playlists file keeps UTF-8 without control characters: a path that holds anything
+// else is refused before the clip is probed, naming the folder or the file at fault.
+TEST_F(PlaylistModel, ClipPathsTheFileCouldNotKeepAreRefusedAtTheDrop) {
+  struct Case {
+    std::string path;
+    const char* notification;
+  } cases[] = {
+      {"videos/caf\xe9.mp4", "file name is not UTF-8: rename the clip"},
+      {"videos/ctl\x01.mp4", "file name holds a control character: rename the clip"},
+      {std::string("videos/nul\0.mp4", 16), "file name holds a control character: rename the clip"},
+      {"videos/del\x7f.mp4", "file name holds a control character: rename the clip"},
+      {"videos/c1\xc2\x85.mp4", "file name holds a control character: rename the clip"},
+      {"videos/caf\xe9/a.mp4", "folder name is not UTF-8: rename the folder"},
+      {"videos/tab\there/a.mp4", "folder name holds a control character: rename the folder"},
+      {"videos/x\x1f/ctl\x01.mp4", "folder name holds a control character: rename the folder"},
+      // Accepted names go on to the size check, which a missing clip fails.
+      {"videos/caf\xc3\xa9 \xc2\xa0/\xc3\xbf.mp4", "Dimensions should be 640x360 or 1280x720, this is 0x0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    setPlaylists({{"a"}});
+    p()->notificationTimer = 0;
+    const std::string out = printed([&] { p()->addTrack(c.path, 0, 0); });
+    EXPECT_EQ(out, "add track:  0 0 " + c.path + "\n");
+    EXPECT_EQ(p()->notificationText, c.notification);
+    EXPECT_EQ(p()->notificationTimer, 50);
+    EXPECT_EQ(paths(0), Paths{"a"});
+    EXPECT_EQ(app->movies, nullptr);
+  }
 }
 
 TEST_F(PlaylistModel, ANewNotificationReplacesTheOneShownAndStartsItsFramesAgain) {

@@ -134,6 +134,33 @@ TEST_F(SettingsFiles, SettingsReaderTakesTheFirstElementAsStrtolReadsIt) {
   }
 }
 
+// Files an editor saved with a document type declaration or as UTF-16 read as any other.
+TEST_F(SettingsFiles, FilesWithADocumentTypeOrInUtf16AreRead) {
+  const std::string settings = "<all><fps>1</fps><framerate>30</framerate></all>";
+  const std::string mapping = "<all><channelIndex>0</channelIndex><track>36</track><blend>41</blend></all>";
+  struct Case {
+    const char* what;
+    std::string settings, mapping;
+  } cases[] = {
+      {"document type", "<!DOCTYPE all>\n" + settings, "<?xml version=\"1.0\"?><!DOCTYPE all>" + mapping},
+      {"UTF-16 LE", utf16WithByteOrderMark(settings, false),
+       utf16WithByteOrderMark("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + mapping, false)},
+      {"UTF-16 BE", utf16WithByteOrderMark(settings, true), utf16WithByteOrderMark(mapping, true)},
+  };
+  std::vector<int> learned(34, 0);
+  learned[0] = 36;
+  learned[24] = 41;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data.dir().file("userdata"));
+    const std::string out = startCapturingOutput({{"userdata/settings.xml", c.settings}, {"userdata/midi.xml", c.mapping}});
+    EXPECT_TRUE(linesMentioning(out, ".unreadable").empty());
+    EXPECT_EQ(app->options->displayFramerate, 1);
+    EXPECT_EQ(app->options->framerate, 30);
+    EXPECT_EQ(notes(), learned);
+  }
+}
+
 TEST_F(SettingsFiles, MappingReaderGivesEveryMissingElementZero) {
   std::vector<int> zeros(34, 0);
   auto with = [&](std::map<int, int> notes) {
@@ -218,6 +245,8 @@ TEST_F(SettingsFiles, AFileThatCannotBeReadIsRenamedAsideBeforeTheDefaultsGoOn) 
         {second, c.file + ".unreadable.1", "is not readable XML"},
         {deep, c.file + ".unreadable.2", "is not readable XML"},
         {std::string(64 * 1024 + 1, ' '), c.file + ".unreadable.3", "is larger than 65536 bytes"},
+        {"<!DOCTYPE all [<!ENTITY one \"1\">]><all><fps>&one;</fps></all>", c.file + ".unreadable.4",
+         "is not readable XML"},
     };
     for (const Start& s : starts) {
       const std::string out = restartWith({{c.file, s.bytes}});
@@ -240,7 +269,7 @@ TEST_F(SettingsFiles, AFileThatCannotBeReadIsRenamedAsideBeforeTheDefaultsGoOn) 
     const std::string out = restartWith({});
     EXPECT_TRUE(linesMentioning(out, ".unreadable").empty());
     EXPECT_EQ(read(c.file), saved);
-    EXPECT_FALSE(exists(c.file + ".unreadable.4"));
+    EXPECT_FALSE(exists(c.file + ".unreadable.5"));
   }
 }
 

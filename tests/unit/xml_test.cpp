@@ -7,6 +7,7 @@
 #include "ofLog.h"
 #include "ofUtils.h"
 #include "ofXml.h"
+#include "test_data.h"
 
 namespace {
 
@@ -245,6 +246,48 @@ TEST_F(XmlTest, DeclaredEncodingsAndByteOrderMark) {
     ASSERT_TRUE(xml.loadFromBuffer(c.text)) << c.text;
     xml.setTo("all");
     EXPECT_EQ(xml.getValue("name[0]"), c.name) << c.text;
+  }
+}
+
+// A document type declaration that names the root, as editors add, and UTF-16 after its
+// byte-order mark are read; what could make the parser read more than the text, or grow
+// it, is still refused.
+TEST_F(XmlTest, DocumentTypesAndUtf16AreReadAndEntitiesAndExternalReferencesRefused) {
+  const std::string name = "caf\xC3\xA9 \xF0\x9F\x8E\xB5 <&>";  // one character beyond the BMP
+  const std::string body = "<all><name>caf\xC3\xA9 \xF0\x9F\x8E\xB5 &lt;&amp;&gt;</name></all>";
+  const std::string utf16Declared = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + body;
+  struct Case {
+    const char* what;
+    std::string text;
+    bool parses;
+  } cases[] = {
+      {"document type", "<!DOCTYPE all>" + body, true},
+      {"document type after the declaration", "<?xml version=\"1.0\"?>\n<!DOCTYPE all>\n" + body, true},
+      {"document type with an internal subset", "<!DOCTYPE all [<!ELEMENT all ANY><!-- ] > -->]>" + body, true},
+      {"UTF-16 LE", utf16WithByteOrderMark(body, false), true},
+      {"UTF-16 BE", utf16WithByteOrderMark(body, true), true},
+      {"UTF-16 LE declared", utf16WithByteOrderMark(utf16Declared, false), true},
+      {"UTF-16 BE with a document type", utf16WithByteOrderMark("<!DOCTYPE all>" + body, true), true},
+      {"entity declaration", "<!DOCTYPE all [<!ENTITY a \"x\">]><all><name>&a;</name></all>", false},
+      {"entity declared, not used", "<!DOCTYPE all [<!ENTITY a \"x\">]>" + body, false},
+      {"entity declaration in UTF-16", utf16WithByteOrderMark("<!DOCTYPE all [<!ENTITY a \"x\">]>" + body, false),
+       false},
+      {"parameter entity", "<!DOCTYPE all [<!ENTITY % p \"\">%p;]>" + body, false},
+      {"external subset", "<!DOCTYPE all SYSTEM \"all.dtd\">" + body, false},
+      {"public external subset", "<!DOCTYPE all PUBLIC \"-//x//y\" \"all.dtd\">" + body, false},
+      {"undeclared entity", "<!DOCTYPE all><all><name>&a;</name></all>", false},
+      {"declaration outside a document type", "<!ENTITY a \"x\">" + body, false},
+      {"unterminated document type", "<!DOCTYPE all [" + std::string(100, ' '), false},
+      {"UTF-16 of an odd length", utf16WithByteOrderMark(body, false) + "x", false},
+      {"UTF-16 with a lone surrogate", utf16WithByteOrderMark(body, true) + std::string("\xD8\x00", 2), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ofXml xml;
+    ASSERT_EQ(xml.loadFromBuffer(c.text), c.parses);
+    if (!c.parses) continue;
+    EXPECT_EQ(xml.getName(), "all");
+    EXPECT_EQ(xml.getValue("name[0]"), name);
   }
 }
 
