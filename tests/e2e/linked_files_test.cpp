@@ -16,6 +16,7 @@
 #include "program_run.h"
 #include "screenshot.h"
 #include "temp_dir.h"
+#include "user_files.h"
 #include "xdotool.h"
 #include "xvfb.h"
 
@@ -31,22 +32,6 @@ constexpr int boxCentreX(int box) { return 303 + 114 * (box + 1) + 52; }
 enum { kMix, kEdit, kSettings };
 
 const char* const kFiles[] = {"playlists.xml", "settings.xml", "midi.xml"};
-
-std::string canonicalMidi(int track0, int effect0) {
-  std::string text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<all>\n<channelIndex>0</channelIndex>\n";
-  auto rows = [&](const char* tag, int count, int first) {
-    for (int i = 0; i < count; i++)
-      text += std::string("<") + tag + ">" + std::to_string(i == 0 ? first : 0) + "</" + tag + ">\n";
-  };
-  rows("track", 10, track0);
-  rows("effect", 10, effect0);
-  rows("preset", 4, 0);
-  rows("blend", 7, 0);
-  rows("previousTrack", 1, 0);
-  rows("nextTrack", 1, 0);
-  rows("toggleActiveLayer", 1, 0);
-  return text + "</all>\n";
-}
 
 std::set<std::string> namesIn(const fs::path& folder) {
   std::set<std::string> names;
@@ -141,12 +126,14 @@ TEST_F(LinkedFilesTest, EditsOnBothScreensGoIntoTheLinkedFilesWhichStayLinkedWit
   }));
   endsWithStatus0();
 
+  std::vector<int> notes(midiRowTags().size(), 0);
+  notes[0] = 38;
+  notes[10] = 45;
   const std::string out[] = {
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<all>\n\t<playlist>\n\t\t<name>first!</name>\n"
-      "\t\t<track>videos/old.mp4</track>\n\t</playlist>\n</all>\n",
+      playlistsFile({{"first!", {"videos/old.mp4"}}}),
       "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<all>\n<topbar>0</topbar>\n<fps>1</fps>\n"
       "<framerate>25</framerate>\n<ui>0</ui>\n<maxTracks>7</maxTracks>\n</all>\n",
-      canonicalMidi(38, 45),
+      midiMappingFile(0, notes),
   };
   for (int f = 0; f < 3; f++) {
     SCOPED_TRACE(kFiles[f]);
@@ -175,18 +162,14 @@ TEST_F(LinkedFilesTest, ALinkThatLeadsNowhereOrLoopsGetsOneLineAndNothingWritten
   ASSERT_NO_FATAL_FAILURE(visitSettings([] {}));
   endsWithStatus0();
 
-  const std::string output = app().out();
   const std::string lines[] = {
-      "warning: userdata/playlists.xml is a link that leads nowhere, it is left as it is and the values stay in memory\n",
-      "warning: userdata/settings.xml is a link that leads nowhere, it is left as it is and the values stay in memory\n",
-      "warning: userdata/midi.xml is a link that loops, it is left as it is and the values stay in memory\n",
+      "warning: userdata/playlists.xml is a link that leads nowhere, it is left as it is and the values stay in memory",
+      "warning: userdata/settings.xml is a link that leads nowhere, it is left as it is and the values stay in memory",
+      "warning: userdata/midi.xml is a link that loops, it is left as it is and the values stay in memory",
   };
   for (int f = 0; f < 3; f++) {
     SCOPED_TRACE(kFiles[f]);
-    const size_t at = output.find(lines[f]);
-    ASSERT_NE(at, std::string::npos) << output;
-    EXPECT_EQ(output.find(std::string("userdata/") + kFiles[f], at + lines[f].size()), std::string::npos)
-        << "more than one line: " << output;
+    EXPECT_EQ(linesMentioning(app().out(), std::string("userdata/") + kFiles[f]), std::vector<std::string>{lines[f]});
     EXPECT_EQ(fs::read_symlink(userdata / kFiles[f]), targets[f]);
   }
   EXPECT_EQ(namesIn(userdata), (std::set<std::string>{"playlists.xml", "settings.xml", "midi.xml", "loop.xml"}));

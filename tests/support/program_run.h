@@ -11,6 +11,7 @@
 #include "process.h"
 #include "screenshot.h"
 #include "temp_dir.h"
+#include "xdotool.h"
 
 class ProgramRun {
 public:
@@ -34,6 +35,9 @@ public:
   ::testing::AssertionResult waitForScreen(const std::string& display, const std::string& shotFile,
                                            const std::function<bool(const Screenshot&)>& shows,
                                            const std::string& what);
+  // Waits until the program's window shows on xdo's display and gives its geometry;
+  // fails when the program ends first or the patience runs out.
+  ::testing::AssertionResult waitForWindow(const XDoTool& xdo, WindowGeometry& window);
 
 private:
   TempDir folder_;
