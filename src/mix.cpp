@@ -110,6 +110,9 @@ void c_mix::startMix() {
   drawUIFbo();
   // A negative index from the mapping file fails to open, as any absent port does.
   app->midiIn.openPort(static_cast<unsigned int>(app->options->midiChannel));
+  // A controller unplugged and plugged in again during the mix is taken back.
+  app->midiIn.setReopening(true);
+  midiReopens = app->midiIn.getReopenCount();
 }
 
 void c_mix::stopMix() {
@@ -128,10 +131,15 @@ void c_mix::stopMix() {
   delete[] app->movies;
   app->movies = nullptr;
   isRunning = false;
+  app->midiIn.setReopening(false);
 }
 
 void c_mix::update() {
   if (!isRunning) return;
+  if (app->midiIn.getReopenCount() != midiReopens) {
+    midiReopens = app->midiIn.getReopenCount();
+    std::cout << "midi controller back: " << app->midiIn.getName() << std::endl;
+  }
   c_movie** movies = app->movies;
   const bool firstWaited = movies[0]->needsLoad;
   for (int i = 0; i < nbMixTracks; i++)

@@ -97,4 +97,6 @@ private:
 
   // The copies of a frame that glitch and scroll work from, kept between frames.
   std::vector<unsigned char> effectScratch;
+  // The MIDI input's count of ports reopened, as last reported.
+  unsigned midiReopens = 0;
 };

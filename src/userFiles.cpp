@@ -51,7 +51,13 @@ FileRead loadDocument(const std::string& path, size_t maxBytes, ofXml& xml) {
 }
 
 void reportSave(ofFile& file, const std::string& path) {
-  if (!file.close()) std::cout << "warning: " << path << " could not be saved, the values stay in memory" << std::endl;
+  const ofFile::LinkFault fault = file.getLinkFault();
+  if (file.close()) return;
+  std::cout << "warning: " << path;
+  if (fault == ofFile::DanglingLink) std::cout << " is a link that leads nowhere, it is left as it is and";
+  if (fault == ofFile::LinkLoop) std::cout << " is a link that loops, it is left as it is and";
+  if (fault == ofFile::NoLinkFault) std::cout << " could not be saved,";
+  std::cout << " the values stay in memory" << std::endl;
 }
 
 void removeLeftoverSaves() { ofFile::removeLeftoverTemporaries("userdata"); }

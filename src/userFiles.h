@@ -28,7 +28,8 @@ enum class FileRead {
 FileRead loadDocument(const std::string& path, size_t maxBytes, ofXml& xml);
 
 // Closes a file opened for writing; prints a warning when it could not be saved (the
-// old file then stays whole, the values in memory).
+// old file then stays whole, the values in memory), which names a link that leads
+// nowhere or loops as such.
 void reportSave(ofFile& file, const std::string& path);
 
 // Removes what saves interrupted by a kill or a power cut left in userdata.

@@ -208,12 +208,22 @@ public:
   void ignoreTypes(bool sysex, bool timing, bool sensing) override { input_->ignoreTypes(sysex, timing, sensing); }
   void setCallback(Callback callback, void* user) override { input_->setCallback(callback, user); }
   bool openPort(unsigned port, const std::string& portName) override {
+    source_ = input_->getPortName(port);
     input_->openPort(port, portName);  // a failure is reported through the log
     return input_->isPortOpen();
+  }
+  // RtMidi does not tell when a subscription ends: the source is taken as connected
+  // while the sequencer lists it.
+  bool isConnected() override {
+    const unsigned count = input_->getPortCount();
+    for (unsigned i = 0; i < count; ++i)
+      if (input_->getPortName(i) == source_) return true;
+    return false;
   }
 
 private:
   std::unique_ptr<RtMidiIn> input_;
+  std::string source_;  // the name of the source opened
 };
 
 // JACK: each event of the port, whole, as one message; what makes messages of them
@@ -270,6 +280,12 @@ public:
       return false;
     }
     return true;
+  }
+
+  // JACK drops the connection when the source's client ends, and a client of a
+  // server that has gone is not asked anything more.
+  bool isConnected() override {
+    return !link_->gone && state_->port != nullptr && jack_port_connected(state_->port) > 0;
   }
 
 private:

@@ -29,6 +29,10 @@ public:
   virtual void setCallback(Callback callback, void* user) = 0;
   // Makes an input port of that name and connects source `port` to it.
   virtual bool openPort(unsigned port, const std::string& portName) = 0;
+  // After openPort: whether the source still reaches the port. False once the source
+  // has gone (its client ended, or the MIDI system's server stopped), even when a
+  // source of the same name has come back since: the link to it is not made again.
+  virtual bool isConnected() = 0;
 };
 
 namespace ofxMidiBackend {

@@ -38,6 +38,16 @@ public:
   void closePort();
   bool isOpen() const;
   int getPort() const;
+  // The name of the port open now, as the port list shows it; "" when none is.
+  std::string getName() const;
+
+  // While on, the port last opened by openPort is looked at once a second on a thread
+  // of the input's own; when it has gone (its source ended, or the MIDI system's server
+  // stopped) and a port of the same name is listed again, that one is opened in its
+  // place, with the same listeners. Turning it off leaves the port as it is.
+  void setReopening(bool on);
+  // How many times a port came back that way, for a caller to notice from any thread.
+  unsigned getReopenCount() const;
 
   // true drops that kind of message.
   void ignoreTypes(bool sysex = true, bool timing = true, bool sensing = true);

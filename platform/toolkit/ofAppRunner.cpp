@@ -1,5 +1,6 @@
 #include "ofAppRunner.h"
 #include <SDL.h>
+#include <signal.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -27,6 +28,30 @@ bool verticalSync = false;
 bool escapeQuits = true;
 bool exitAsked = false;
 int exitCode = 0;
+
+// A hang-up (the terminal or ssh session the program runs from closing) ends the loop
+// as SDL makes SIGINT and SIGTERM do. Like SDL, only a signal left at its default is
+// taken: one ignored from the start (nohup) stays ignored.
+volatile sig_atomic_t hungUp = 0;
+bool hangUpTaken = false;
+struct sigaction hangUpBefore;
+
+void onHangUp(int) { hungUp = 1; }
+
+void takeHangUp() {
+  struct sigaction current;
+  if (sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction action = {};
+  action.sa_handler = onHangUp;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  hangUpTaken = sigaction(SIGHUP, &action, &hangUpBefore) == 0;
+}
+
+void giveBackHangUp() {
+  if (hangUpTaken) sigaction(SIGHUP, &hangUpBefore, nullptr);
+  hangUpTaken = false;
+}
 
 // Measured frame rate: the intervals between the starts of the last 32 frames (about a
 // second), over their total.
@@ -214,6 +239,7 @@ bool openWindow(int width, int height) {
   ofRenderer::init(width, height);
   SDL_StartTextInput();
   ofSeedRandom();
+  takeHangUp();
   return true;
 }
 
@@ -222,6 +248,7 @@ void closeWindow() {
   SDL_GL_DeleteContext(context);
   SDL_DestroyWindow(window);
   SDL_Quit();
+  giveBackHangUp();
   window = nullptr;
   context = nullptr;
 }
@@ -286,11 +313,12 @@ void deliverWindowEvents(ofBaseApp& app) {
   }
 }
 
-bool exitRequested() { return exitAsked; }
+bool exitRequested() { return exitAsked || hungUp != 0; }
 int exitStatus() { return exitCode; }
 void resetExit() {
   exitAsked = false;
   exitCode = 0;
+  hungUp = 0;
 }
 int targetFrameRate() { return frameRate; }
 

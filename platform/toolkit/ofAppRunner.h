@@ -10,7 +10,8 @@
 void ofSetupOpenGL(int width, int height, ofWindowMode mode);
 
 // Takes ownership of the app, calls setup once and runs the loop until ofExit or a
-// termination signal, then deletes the app. Returns the status given to ofExit. When
+// termination signal (SIGINT, SIGTERM, or SIGHUP unless it was ignored at the start),
+// then calls the app's exit and deletes the app. Returns the status given to ofExit. When
 // no window is open, prints one line to standard error with the reason and returns 1.
 int ofRunApp(ofBaseApp* app);
 

@@ -26,12 +26,14 @@ constexpr const char* kTempMark = ".tmp-";
 // Opens a new temporary file beside the target. The name, "." + the target's name +
 // ".tmp-" + pid + "-" + counter, starts with '.' so that a file left behind by a crash
 // never shows up in a folder listing, and holds the pid so that a later start can
-// tell whose it is; O_EXCL makes sure it is ours alone.
+// tell whose it is; O_EXCL makes sure it is ours alone (and follows no link). A long
+// target name is cut so that the whole name stays within what a folder allows.
 int createTempBeside(const fs::path& target, std::string& tempPath) {
+  constexpr size_t kNameRoom = 200;  // of NAME_MAX's 255, the rest for the mark, pid and counter
+  const std::string name = target.filename().string().substr(0, kNameRoom);
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path candidate = target.parent_path() /
-        ("." + target.filename().string() + kTempMark + std::to_string(getpid()) + "-" +
-         std::to_string(tempCounter++));
+        ("." + name + kTempMark + std::to_string(getpid()) + "-" + std::to_string(tempCounter++));
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       tempPath = candidate.string();
@@ -40,6 +42,41 @@ int createTempBeside(const fs::path& target, std::string& tempPath) {
     if (errno != EEXIST) return -1;
   }
   return -1;
+}
+
+// Gives the new file the owner and mode of the one it replaces. A file system without
+// owners or modes (FAT on a memory stick), or an owner the process may not give,
+// refuses with EPERM: the file then keeps the ones it was made with.
+bool keepOwnerAndMode(int fd, const fs::path& target) {
+  struct stat old, made;
+  if (::stat(target.c_str(), &old) != 0) return errno == ENOENT;  // a new file
+  if (::fstat(fd, &made) != 0) return false;
+  bool given = false;
+  if (old.st_uid != made.st_uid || old.st_gid != made.st_gid) {
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0) {
+      given = true;
+    } else if (errno != EPERM) {
+      return false;
+    }
+  }
+  // Set after the owner, since giving a file away may clear its set-id bits.
+  const mode_t mode = old.st_mode & 07777;
+  if (!given && (made.st_mode & 07777) == mode) return true;
+  return ::fchmod(fd, mode) == 0 || errno == EPERM;
+}
+
+// The target of the link at `link`, as written in it.
+bool readLink(const fs::path& link, std::string& target) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<size_t>(n));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);  // may have been cut: read it again with more room
+  }
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -85,6 +122,29 @@ void syncFolder(const fs::path& folder) {
 
 }  // namespace
 
+ofLinkEnd ofFollowLinks(const std::string& path) {
+  // As many links as the kernel follows in one path before it calls them a loop.
+  constexpr int kMaxLinks = 40;
+  fs::path at = path;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat info;
+    if (::lstat(at.c_str(), &info) != 0) {
+      const int err = errno;
+      if (links > 0 && (err == ENOENT || err == ENOTDIR)) return {ofLinkEnd::Dangling, at.string(), err};
+      if (err == ELOOP) return {ofLinkEnd::Loop, at.string(), err};
+      if (err == ENOENT) return {ofLinkEnd::File, at.string(), 0};
+      return {ofLinkEnd::Failed, at.string(), err};
+    }
+    if (S_ISDIR(info.st_mode)) return {ofLinkEnd::Failed, at.string(), EISDIR};
+    if (!S_ISLNK(info.st_mode)) return {ofLinkEnd::File, at.string(), 0};
+    std::string target;
+    if (!readLink(at, target)) return {ofLinkEnd::Failed, at.string(), errno};
+    // Not normalised: ".." after a linked folder is that folder's parent, as the kernel takes it.
+    at = at.parent_path() / target;
+  }
+  return {ofLinkEnd::Loop, at.string(), ELOOP};
+}
+
 // ---- ofFile ----
 
 ofFile::ofFile(const std::string& path, Mode mode) { open(path, mode); }
@@ -97,7 +157,9 @@ ofFile::ofFile(ofFile&& other) noexcept
       fd_(other.fd_),
       pending_(std::move(other.pending_)),
       tempPath_(std::move(other.tempPath_)),
-      failed_(other.failed_) {
+      target_(std::move(other.target_)),
+      failed_(other.failed_),
+      linkFault_(other.linkFault_) {
   other.mode_ = Reference;
   other.fd_ = -1;
   other.failed_ = false;
@@ -111,7 +173,9 @@ ofFile& ofFile::operator=(ofFile&& other) noexcept {
     fd_ = other.fd_;
     pending_ = std::move(other.pending_);
     tempPath_ = std::move(other.tempPath_);
+    target_ = std::move(other.target_);
     failed_ = other.failed_;
+    linkFault_ = other.linkFault_;
     other.mode_ = Reference;
     other.fd_ = -1;
     other.failed_ = false;
@@ -141,9 +205,16 @@ bool ofFile::open(const std::string& path, Mode mode) {
     case WriteOnly: {
       std::error_code ec;
       if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-      fd_ = createTempBeside(target, tempPath_);
+      const ofLinkEnd end = ofFollowLinks(target.string());
+      int err = end.error;
+      if (end.kind == ofLinkEnd::File) {
+        target_ = end.path;
+        fd_ = createTempBeside(target_, tempPath_);
+        if (fd_ < 0) err = errno;
+      } else if (end.kind != ofLinkEnd::Failed) {
+        linkFault_ = end.kind == ofLinkEnd::Dangling ? DanglingLink : LinkLoop;
+      }
       if (fd_ < 0) {
-        const int err = errno;
         failed_ = true;
         ofLogError("ofFile") << "cannot write " << target.string() << ": " << std::strerror(err);
       }
@@ -166,7 +237,9 @@ bool ofFile::close() {
   pending_.clear();
   pending_.shrink_to_fit();
   tempPath_.clear();
+  target_.clear();
   failed_ = false;
+  linkFault_ = NoLinkFault;
   return ok;
 }
 
@@ -177,18 +250,17 @@ bool ofFile::commit() {
     discard();
     return false;
   }
-  const fs::path target = ofToDataPath(path_);
   int err = 0;
-  if (!writeAll(fd_, pending_) || ::fsync(fd_) != 0) err = errno;
+  if (!writeAll(fd_, pending_) || !keepOwnerAndMode(fd_, target_) || ::fsync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;
-  if (err == 0 && ::rename(tempPath_.c_str(), target.c_str()) != 0) err = errno;
+  if (err == 0 && ::rename(tempPath_.c_str(), target_.c_str()) != 0) err = errno;
   if (err != 0) {
-    ofLogError("ofFile") << "cannot write " << target.string() << ": " << std::strerror(err);
+    ofLogError("ofFile") << "cannot write " << target_ << ": " << std::strerror(err);
     discard();
     return false;
   }
-  syncFolder(target.parent_path());
+  syncFolder(fs::path(target_).parent_path());
   return true;
 }
 

@@ -31,12 +31,19 @@ public:
   // ReadOnly opens an existing regular file, and only that: a folder, a FIFO or a
   // device is refused without waiting for a writer or touching the device. WriteOnly creates the enclosing folders when
   // missing and writes to a temporary file beside the target, which close() renames
-  // over it: the target is never left half written. Reference only names the path.
+  // over it: the target is never left half written. A symbolic link is followed to the
+  // file it finally names, which is replaced in its own folder with its mode (and its
+  // owner, where the process may set it) kept; a link that leads nowhere or loops is
+  // left as it is and the open fails (see getLinkFault). Reference only names the path.
   bool open(const std::string& path, Mode mode = ReadOnly);
   // For WriteOnly: false when anything could not be written (the old file stays).
   // The destructor closes the same way when the caller did not.
   bool close();
   bool isOpen() const;
+
+  enum LinkFault { NoLinkFault, DanglingLink, LinkLoop };
+  // After a WriteOnly open: why the path, a symbolic link, cannot be written through.
+  LinkFault getLinkFault() const { return linkFault_; }
 
   // The whole file (opened ReadOnly) as text, byte for byte; empty when it cannot be read.
   ofBuffer readToBuffer();
@@ -79,8 +86,25 @@ private:
   uint64_t size_ = 0;  // ReadOnly
   std::string pending_;  // WriteOnly: everything written so far, saved by close()
   std::string tempPath_;
+  std::string target_;  // WriteOnly: the file the temporary file replaces
   bool failed_ = false;
+  LinkFault linkFault_ = NoLinkFault;
 };
+
+// Where a save to a path lands: the path itself when it is not a symbolic link, else
+// the end of its chain of links, each relative link taken from its own link's folder.
+struct ofLinkEnd {
+  enum Kind {
+    File,      // path names it: a regular file, or nothing yet where the chain starts
+    Dangling,  // a link whose end does not exist
+    Loop,      // links that loop, or a chain too long to follow
+    Failed,    // what stands there cannot be told (error says why), or is a folder
+  };
+  Kind kind = Failed;
+  std::string path;
+  int error = 0;
+};
+ofLinkEnd ofFollowLinks(const std::string& path);
 
 class ofDirectory {
 public:

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,14 +67,8 @@ protected:
   uint32_t at(const Screenshot& s, int x, int y) { return s.rgb(x, y); }
   Screenshot screen() { return Screenshot::take(xvfb.display(), scratch.file("screen.xwd")); }
 
-  // Polls screenshots until one satisfies `shows`.
   ::testing::AssertionResult waitForScreen(const std::function<bool(const Screenshot&)>& shows, const char* what) {
-    const auto deadline = Clock::now() + kPatience;
-    for (;;) {
-      if (shows(screen())) return ::testing::AssertionSuccess();
-      if (!app().running()) return ::testing::AssertionFailure() << "the program ended; stderr:\n" << app().err();
-      if (Clock::now() >= deadline) return ::testing::AssertionFailure() << "never showed " << what;
-    }
+    return program.waitForScreen(xvfb.display(), scratch.file("screen.xwd"), shows, what);
   }
   ::testing::AssertionResult waitForFile(const std::string& content) {
     const auto deadline = Clock::now() + kPatience;
@@ -177,8 +173,11 @@ TEST_F(EditorTest, DragsRenamesAndPreviewsThenLeavingWritesTheFile) {
   EXPECT_EQ(app().err(), "");
 }
 
-// Ending the program while the editor is shown leaves the screen, which saves it.
-TEST_F(EditorTest, ATerminationSignalOnTheEditorSavesItsEdits) {
+// Ending the program while the editor is shown leaves the screen, which saves it: a
+// termination signal, and a hang-up (the terminal or ssh session closing) alike.
+class EditorSignalTest : public EditorTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EditorSignalTest, ASignalOnTheEditorSavesItsEditsAndEndsWithStatus0) {
   ASSERT_NO_FATAL_FAILURE(reachEditor());
   xdo.drag({{kExplorerX, explorerRowY(1)}, {500, 200}, {slotX(3) + 30, slotY(0) + 20}});
   ASSERT_TRUE(waitForScreen([](const Screenshot& s) { return s.rgb(slotX(1) + 45, slotY(0) + 30) == 0; },
@@ -189,8 +188,10 @@ TEST_F(EditorTest, ATerminationSignalOnTheEditorSavesItsEdits) {
   xdo.key("Return");
   ASSERT_TRUE(waitForScreen([](const Screenshot& s) { return s.rgb(400, 340) == kPanel; }, "the editor closed"));
 
-  const ExitStatus status = app().stop(kPatience);
-  EXPECT_TRUE(status.exitedWith(0)) << status.describe();
+  ASSERT_EQ(kill(app().pid(), GetParam()), 0);
+  const std::optional<ExitStatus> status = app().waitExit(kPatience);
+  ASSERT_TRUE(status) << "the program still runs";
+  EXPECT_TRUE(status->exitedWith(0)) << status->describe();
   EXPECT_EQ(program.folder().read(kFile),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<all>\n"
             "\t<playlist>\n\t\t<name>first</name>\n"
@@ -198,5 +199,8 @@ TEST_F(EditorTest, ATerminationSignalOnTheEditorSavesItsEdits) {
             "\t<playlist>\n\t\t<name>second!</name>\n\t</playlist>\n</all>\n");
   EXPECT_EQ(app().err(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, EditorSignalTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == SIGHUP ? "SIGHUP" : "SIGTERM"; });
 
 }  // namespace

@@ -90,6 +90,38 @@ protected:
     return waitFor(
         what, [&](const Screenshot& s, const WindowGeometry& w) { return s.rgb(w.x + x, w.y + y) == want; }, x, y);
   }
+  // A mix of clips a and b with notes learned from the sender's port (37 and 38 for the
+  // clips, 45 for the first effect, invert), left showing clip b inverted after its
+  // notes: a mix started afresh shows clip a as it is.
+  void mixWithNotes(JackMidiSender& sender) {
+    ASSERT_TRUE(eventually([&] { return indexOf(ofxMidiIn::getPortList(), sender.portName()) >= 0; }));
+    const int port = indexOf(ofxMidiIn::getPortList(), sender.portName());
+    std::vector<int> notes(20, 0);
+    notes[0] = 37;
+    notes[1] = 38;
+    notes[10] = 45;
+    program.folder().write("data/userdata/midi.xml", midiMappingFile(port, notes));
+
+    const std::string a = clips.solid("a.mp4", 640, 360, 25, 25, kA);
+    const std::string b = clips.solid("b.mp4", 640, 360, 25, 25, kB);
+    ASSERT_NO_FATAL_FAILURE(start(playlistsFile({{"midi", {a, b}}})));
+    ASSERT_NO_FATAL_FAILURE(mixFirstPlaylist());
+    ASSERT_TRUE(waitForColour("clip a", 640, 100, kA));
+
+    // A new connection carries messages from JACK's next period on: the clip note is
+    // sent until it shows (sending it again changes nothing); the effect note once after.
+    bool switched = false;
+    for (int attempt = 0; attempt < 10 && !switched; attempt++) {
+      sender.send({0x90, 38, 100});
+      ASSERT_TRUE(sender.waitUntilWritten(kPatience));
+      switched = waitForColour("clip b", 640, 100, kB);
+    }
+    ASSERT_TRUE(switched);
+    sender.send({0x90, 45, 100});
+    ASSERT_TRUE(sender.waitUntilWritten(kPatience));
+    ASSERT_TRUE(waitForColour("inverted b", 640, 100, {255 - kB.r, 255 - kB.g, 255 - kB.b}));
+  }
+
   void endsCleanly() {
     const ExitStatus status = app().stop(kPatience);
     EXPECT_TRUE(status.exitedWith(0)) << status.describe();
@@ -203,34 +235,55 @@ TEST_F(MixE2E, BadClipsInThePlaylistLeaveTheRestPlaying) {
 
 TEST_F(MixE2E, MidiNotesSwitchTheClipAndToggleAnEffect) {
   JackServer server;
-  auto sender = std::make_unique<JackMidiSender>("e2e-controller");
-  ASSERT_TRUE(eventually([&] { return indexOf(ofxMidiIn::getPortList(), sender->portName()) >= 0; }));
-  const int port = indexOf(ofxMidiIn::getPortList(), sender->portName());
-  // Track 2 on note 38, effect 1 (invert) on note 45.
-  std::vector<int> notes(20, 0);
-  notes[1] = 38;
-  notes[10] = 45;
-  program.folder().write("data/userdata/midi.xml", midiMappingFile(port, notes));
-
-  const std::string a = clips.solid("a.mp4", 640, 360, 25, 25, kA);
-  const std::string b = clips.solid("b.mp4", 640, 360, 25, 25, kB);
-  ASSERT_NO_FATAL_FAILURE(start(playlistsFile({{"midi", {a, b}}})));
-  ASSERT_NO_FATAL_FAILURE(mixFirstPlaylist());
-  ASSERT_TRUE(waitForColour("clip a", 640, 100, kA));
-
-  // A new connection carries messages from JACK's next period on: the clip note is sent
-  // until it shows (sending it again changes nothing); the effect note once after that.
-  bool switched = false;
-  for (int attempt = 0; attempt < 10 && !switched; attempt++) {
-    sender->send({0x90, 38, 100});
-    ASSERT_TRUE(sender->waitUntilWritten(kPatience));
-    switched = waitForColour("clip b", 640, 100, kB);
-  }
-  ASSERT_TRUE(switched);
-  sender->send({0x90, 45, 100});
-  ASSERT_TRUE(sender->waitUntilWritten(kPatience));
-  EXPECT_TRUE(waitForColour("inverted b", 640, 100, {255 - kB.r, 255 - kB.g, 255 - kB.b}));
+  JackMidiSender sender("e2e-controller");
+  ASSERT_NO_FATAL_FAILURE(mixWithNotes(sender));
   endsCleanly();
 }
+
+// The controller's port goes during a mix (its client ends, or the whole JACK server
+// stops) and comes back: a learned note acts again within 2 s of its return, one line
+// says so, and the mix goes on as it was (the clip shown and the effect switched on).
+class MixReplugE2E : public MixE2E, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MixReplugE2E, AControllerThatGoesAndComesBackActsAgainAndTheMixGoesOn) {
+  const bool serverToo = GetParam();
+  auto server = std::make_unique<JackServer>();
+  const std::string serverName = server->name();
+  auto sender = std::make_unique<JackMidiSender>("e2e-controller");
+  ASSERT_NO_FATAL_FAILURE(mixWithNotes(*sender));
+  const Rgb invertedA{255 - kA.r, 255 - kA.g, 255 - kA.b}, invertedB{255 - kB.r, 255 - kB.g, 255 - kB.b};
+
+  sender.reset();
+  if (serverToo) {
+    server.reset();
+    server = std::make_unique<JackServer>();
+    // The program was started on the server's name, so the new one must bear it too.
+    ASSERT_EQ(server->name(), serverName) << "another run of these tests holds the name";
+  }
+  sender = std::make_unique<JackMidiSender>("e2e-controller");
+  // 2 s from the port's return, or its share of a longer patience under emulation.
+  const Clock::time_point bound = Clock::now() + kPatience / 15;
+  const Screenshot before = Screenshot::take(xvfb.display(), scratch.file("screen.xwd"));
+  EXPECT_TRUE(near(before.rgb(window.x + 640, window.y + 100), invertedB)) << "the mix changed while the port was away";
+
+  // A new connection carries messages from JACK's next period on: the note for clip a is
+  // sent until clip a shows, inverted since the effect stays on.
+  bool acted = false;
+  while (!acted && Clock::now() < bound) {
+    sender->send({0x90, 37, 100});
+    ASSERT_TRUE(sender->waitUntilWritten(kPatience));
+    const Screenshot s = Screenshot::take(xvfb.display(), scratch.file("screen.xwd"));
+    acted = static_cast<bool>(near(s.rgb(window.x + 640, window.y + 100), invertedA));
+  }
+  EXPECT_TRUE(acted) << "the note did not act within 2 s of the port's return";
+  const std::string line = "midi controller back: " + sender->portName() + "\n";
+  EXPECT_TRUE(app().waitForOut([&](const std::string& out) { return out.find(line) != std::string::npos; }, kPatience));
+  EXPECT_EQ(app().out().find("midi controller back"), app().out().rfind("midi controller back")) << app().out();
+  endsCleanly();
+}
+
+INSTANTIATE_TEST_SUITE_P(Replug, MixReplugE2E, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "ServerRestarts" : "ClientRestarts";
+});
 
 }  // namespace

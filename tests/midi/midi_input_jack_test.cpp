@@ -410,4 +410,42 @@ TEST(MidiInputServerGone, ThePortOpenWhenTheServerStopsIsLeftAndTheNextServerSer
   }
 }
 
+// A port kept open that goes (its client ends, or the whole server stops) is opened
+// again by its name once it is listed again, wherever it then stands in the list, and
+// delivers to the same listener; another port that came meanwhile is not opened.
+TEST(MidiInputReopening, AKeptPortThatGoesIsOpenedAgainByItsNameAndDeliversAgain) {
+  for (const bool serverToo : {false, true}) {
+    SCOPED_TRACE(serverToo ? "the server restarts" : "its client restarts");
+    auto server = std::make_unique<JackServer>();
+    auto keys = std::make_unique<JackMidiSender>("corvanel-keys");
+    auto input = std::make_unique<ofxMidiIn>();
+    Recorder recorder;
+    input->addListener(&recorder);
+    ASSERT_TRUE(input->openPort(waitForPort(keys->portName())));
+    const std::string name = keys->portName();
+    EXPECT_EQ(input->getName(), name);
+    input->setReopening(true);
+    ASSERT_TRUE(pingThrough(*keys, {&recorder}));
+
+    keys.reset();
+    if (serverToo) {
+      server.reset();
+      server = std::make_unique<JackServer>();
+    }
+    auto pads = std::make_unique<JackMidiSender>("corvanel-pads");  // listed before the keys now
+    ASSERT_EQ(waitForPort(pads->portName()), 0);
+    keys = std::make_unique<JackMidiSender>("corvanel-keys");
+    ASSERT_EQ(keys->portName(), name);
+    EXPECT_TRUE(eventually([&] { return input->getReopenCount() == 1; }));
+    EXPECT_EQ(input->getName(), name);
+    EXPECT_EQ(input->getPort(), 1);
+    ASSERT_TRUE(pingThrough(*keys, {&recorder}));
+    pads->send({0x90, 9, 9});
+    ASSERT_TRUE(pads->waitUntilWritten(kPatience));
+    EXPECT_EQ(bytesOf(exchange(*keys, {{0x90, 7, 7}}, {&recorder})[0]), (std::vector<Bytes>{{0x90, 7, 7}}));
+    EXPECT_EQ(input->getReopenCount(), 1u);
+    input.reset();  // before the server it talks to
+  }
+}
+
 }  // namespace

@@ -35,6 +35,17 @@ void ProgramRun::startWithoutDisplay(const std::string& videoDriver) {
   process_ = std::make_unique<ChildProcess>(options);
 }
 
+::testing::AssertionResult ProgramRun::waitForScreen(const std::string& display, const std::string& shotFile,
+                                                     const std::function<bool(const Screenshot&)>& shows,
+                                                     const std::string& what) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    if (shows(Screenshot::take(display, shotFile))) return ::testing::AssertionSuccess();
+    if (!process_->running()) return ::testing::AssertionFailure() << "the program ended; stderr:\n" << process_->err();
+    if (std::chrono::steady_clock::now() >= deadline) return ::testing::AssertionFailure() << "never showed " << what;
+  }
+}
+
 ::testing::AssertionResult ProgramRun::waitForWindow(const XDoTool& xdo, WindowGeometry& window) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   std::vector<std::string> ids;

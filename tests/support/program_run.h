@@ -5,9 +5,11 @@
 // The binary is copied, not linked: the program finds its data folder through
 // the real path of its executable.
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include "process.h"
+#include "screenshot.h"
 #include "temp_dir.h"
 #include "xdotool.h"
 
@@ -28,6 +30,11 @@ public:
   const TempDir& folder() const { return folder_; }
   // The running program; start() must have been called.
   ChildProcess& process() { return *process_; }
+  // Takes screenshots of the display (through `shotFile`) until shows() holds for one;
+  // fails when the program ends first or the patience runs out.
+  ::testing::AssertionResult waitForScreen(const std::string& display, const std::string& shotFile,
+                                           const std::function<bool(const Screenshot&)>& shows,
+                                           const std::string& what);
   // Waits until the program's window shows on xdo's display and gives its geometry;
   // fails when the program ends first or the patience runs out.
   ::testing::AssertionResult waitForWindow(const XDoTool& xdo, WindowGeometry& window);

@@ -245,6 +245,135 @@ TEST_F(FilesTest, RenameNeverReplacesWhatStandsAtTheNewName) {
   EXPECT_TRUE(ofFile("userdata/locked.xml", ofFile::Reference).renameTo("userdata/locked.xml.old"));
 }
 
+// A saved link stays a link: the file it finally names is replaced in its own folder,
+// with its mode, and the link's folder gets nothing. Relative targets are taken from
+// each link's own folder, not the working folder, and ".." after a linked folder is
+// that folder's parent.
+TEST_F(FilesTest, ASaveThroughLinksReplacesTheFileTheyEndAtAndKeepsItsMode) {
+  const fs::path stick = fs::path(tmp_.path()) / "stick", deep = stick / "deep", hop = fs::path(tmp_.path()) / "hop";
+  fs::create_directories(deep);
+  fs::create_directories(hop);
+  fs::create_directories(data_ / "userdata");
+  fs::create_directory_symlink(deep, data_ / "userdata/deeplink");
+  struct Link {
+    fs::path at, to;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Link> links;  // the first is userdata/file.xml
+    fs::path end;
+  } cases[] = {
+      {"absolute", {{"userdata/file.xml", stick / "a.xml"}}, stick / "a.xml"},
+      {"relative to the link's folder", {{"userdata/file.xml", "../../stick/b.xml"}}, stick / "b.xml"},
+      {"a chain across folders",
+       {{"userdata/file.xml", "../../hop/c.xml"}, {hop / "c.xml", "../stick/deep/c.xml"}},
+       deep / "c.xml"},
+      {"up from a linked folder", {{"userdata/file.xml", "deeplink/../d.xml"}}, stick / "d.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Link& link : c.links) {
+      const fs::path at = link.at.is_absolute() ? link.at : data_ / link.at;
+      fs::remove(at);
+      fs::create_symlink(link.to, at);
+    }
+    tmp_.write(fs::relative(c.end, tmp_.path()), "old");
+    ASSERT_EQ(chmod(c.end.c_str(), 0600), 0);
+
+    ofFile out("userdata/file.xml", ofFile::WriteOnly);
+    out << c.what;
+    EXPECT_TRUE(out.close());
+
+    EXPECT_EQ(tmp_.read(fs::relative(c.end, tmp_.path())), c.what);
+    struct stat info;
+    ASSERT_EQ(lstat(c.end.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    for (const Link& link : c.links) {
+      const fs::path at = link.at.is_absolute() ? link.at : data_ / link.at;
+      EXPECT_TRUE(fs::is_symlink(at)) << at;
+      EXPECT_EQ(fs::read_symlink(at), link.to) << at;
+    }
+    EXPECT_EQ(allNames(data_ / "userdata"), (std::set<std::string>{"file.xml", "deeplink"}));
+    for (const std::string& name : allNames(c.end.parent_path()))
+      EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+  }
+}
+
+// A plain file keeps its mode too, and its owner where the process may give it.
+TEST_F(FilesTest, ASaveKeepsTheModeAndOwnerOfTheFileItReplaces) {
+  writeRaw("userdata/settings.xml", "old");
+  const fs::path file = data_ / "userdata/settings.xml";
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(file.c_str(), 4321, 4322), 0);
+  }
+  struct stat before;
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  ofFile out("userdata/settings.xml", ofFile::WriteOnly);
+  out << "new";
+  EXPECT_TRUE(out.close());
+  struct stat after;
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(readRaw("userdata/settings.xml"), "new");
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not written in place
+}
+
+// A link that leads nowhere or loops is left as it is: nothing is made where it points.
+TEST_F(FilesTest, ALinkThatLeadsNowhereOrLoopsIsNotSavedThrough) {
+  const fs::path user = data_ / "userdata";
+  fs::create_directories(user);
+  writeRaw("userdata/plain", "a regular file");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, fs::path>> links;  // the first is userdata/file.xml
+    ofFile::LinkFault fault;
+  } cases[] = {
+      {"to a missing file", {{"file.xml", fs::path(tmp_.path()) / "gone.xml"}}, ofFile::DanglingLink},
+      {"into a missing folder", {{"file.xml", "../../unplugged/file.xml"}}, ofFile::DanglingLink},
+      {"through a file", {{"file.xml", "plain/file.xml"}}, ofFile::DanglingLink},
+      {"to a link to nothing", {{"file.xml", "next"}, {"next", "missing.xml"}}, ofFile::DanglingLink},
+      {"to itself", {{"file.xml", "file.xml"}}, ofFile::LinkLoop},
+      {"in a ring", {{"file.xml", "b"}, {"b", "c"}, {"c", "file.xml"}}, ofFile::LinkLoop},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : allNames(user)) {
+      if (name != "plain") fs::remove(user / name);
+    }
+    std::set<std::string> present = {"plain"};
+    for (const auto& [name, to] : c.links) {
+      fs::create_symlink(to, user / name);
+      present.insert(name);
+    }
+    ofFile out;
+    EXPECT_FALSE(out.open("userdata/file.xml", ofFile::WriteOnly));
+    EXPECT_EQ(out.getLinkFault(), c.fault);
+    out << "edits";
+    EXPECT_FALSE(out.close());
+    for (const auto& [name, to] : c.links) EXPECT_EQ(fs::read_symlink(user / name), to) << name;
+    EXPECT_EQ(allNames(user), present);
+    EXPECT_EQ(allNames(tmp_.path()), (std::set<std::string>{"data"}));
+    EXPECT_EQ(readRaw("userdata/plain"), "a regular file");
+  }
+}
+
+// A target named as long as a folder allows still gets a temporary file beside it.
+TEST_F(FilesTest, ATargetWithTheLongestNameIsSaved) {
+  const std::string name(255, 'n');
+  fs::create_directories(data_ / "userdata");
+  fs::create_symlink(fs::path(tmp_.path()) / name, data_ / "userdata/playlists.xml");
+  tmp_.write(name, "old");
+  ofFile out("userdata/playlists.xml", ofFile::WriteOnly);
+  out << "new";
+  EXPECT_TRUE(out.close());
+  EXPECT_EQ(tmp_.read(name), "new");
+  EXPECT_TRUE(fs::is_symlink(data_ / "userdata/playlists.xml"));
+}
+
 // Temporary files are "." + name + ".tmp-" + pid + "-" + counter.
 TEST_F(FilesTest, LeftoverTemporariesOfEndedProcessesAreRemoved) {
   pid_t ended = fork();
