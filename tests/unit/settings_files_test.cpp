@@ -153,7 +153,7 @@ TEST_F(SettingsFiles, FilesWithADocumentTypeOrInUtf16AreRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(data.dir().file("userdata"));
-    const std::string out = startCapturingOutput({{"userdata/settings.xml", c.settings}, {"userdata/midi.xml", c.mapping}});
+    const std::string out = restartWith({{"userdata/settings.xml", c.settings}, {"userdata/midi.xml", c.mapping}});
     EXPECT_TRUE(linesMentioning(out, ".unreadable").empty());
     EXPECT_EQ(app->options->displayFramerate, 1);
     EXPECT_EQ(app->options->framerate, 30);
