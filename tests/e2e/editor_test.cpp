@@ -13,6 +13,7 @@
 
 #include "clips.h"
 #include "eventually.h"
+#include "pixels.h"
 #include "process.h"
 #include "program_run.h"
 #include "screenshot.h"
@@ -36,15 +37,6 @@ int explorerRowY(int row) { return 160 + 20 * row; }
 constexpr int kExplorerX = 1080;
 int slotX(int j) { return 50 + 96 * j; }
 int slotY(int i) { return 155 + 90 * i; }
-
-// The pixels of one colour within a region of the screen.
-std::set<std::pair<int, int>> pixelsOf(const Screenshot& s, uint32_t colour, int x, int y, int w, int h) {
-  std::set<std::pair<int, int>> found;
-  for (int py = y; py < y + h; py++)
-    for (int px = x; px < x + w; px++)
-      if (s.rgb(px, py) == colour) found.insert({px, py});
-  return found;
-}
 
 class EditorTest : public ::testing::Test {
 protected:
@@ -99,10 +91,6 @@ protected:
     xdo.clickAt(303 + 228 + 52, 308 + 52);
     ASSERT_TRUE(waitForScreen(
         [](const Screenshot& s) { return s.rgb(40, 110) == kPanel && s.rgb(45, 115) == kPink; }, "the editor"));
-  }
-  static bool near(uint32_t seen, ClipColour c) {
-    return std::abs(int(seen >> 16) - c.r) <= 12 && std::abs(int((seen >> 8) & 0xFF) - c.g) <= 12 &&
-           std::abs(int(seen & 0xFF) - c.b) <= 12;
   }
 
   TestClips clips;

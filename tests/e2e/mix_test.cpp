@@ -13,11 +13,13 @@
 #include "clips.h"
 #include "eventually.h"
 #include "jack_server.h"
+#include "pixels.h"
 #include "ofxMidi.h"
 #include "process.h"
 #include "program_run.h"
 #include "screenshot.h"
 #include "temp_dir.h"
+#include "user_files.h"
 #include "xdotool.h"
 #include "xvfb.h"
 
@@ -30,32 +32,10 @@ constexpr uint32_t kPink = 0xFE00C3, kBlack = 0x000000, kWhite = 0xFFFFFF;
 // A row of the home menu's MIX box where only its fill shows.
 constexpr int kMixBoxX = 303 + 114 + 52, kMixBoxY = 308 + 90;
 
-struct Rgb {
-  int r, g, b;
-};
+using Rgb = ClipColour;
 constexpr Rgb kA{200, 60, 40}, kB{40, 80, 200}, kC{60, 200, 80};
 
-int channel(uint32_t c, int i) { return static_cast<int>(c >> (16 - 8 * i) & 0xFF); }
-
-// Within the coding error of a flat colour.
-bool near(uint32_t seen, Rgb want) {
-  const int w[3] = {want.r, want.g, want.b};
-  for (int i = 0; i < 3; i++)
-    if (std::abs(channel(seen, i) - w[i]) > 12) return false;
-  return true;
-}
-
 Rgb each(Rgb a, Rgb b, const std::function<int(int, int)>& f) { return {f(a.r, b.r), f(a.g, b.g), f(a.b, b.b)}; }
-
-std::string playlistsFile(const std::vector<std::pair<std::string, std::vector<std::string>>>& lists) {
-  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<all>\n";
-  for (const auto& [name, tracks] : lists) {
-    text += "\t<playlist>\n\t\t<name>" + name + "</name>\n";
-    for (const std::string& track : tracks) text += "\t\t<track>" + track + "</track>\n";
-    text += "\t</playlist>\n";
-  }
-  return text + "</all>\n";
-}
 
 class MixE2E : public ::testing::Test {
 protected:
@@ -64,13 +44,7 @@ protected:
   void start(const std::string& playlists) {
     program.folder().write("data/userdata/playlists.xml", playlists);
     program.start(xvfb.display());
-    const auto deadline = Clock::now() + kPatience;
-    std::vector<std::string> ids;
-    while ((ids = xdo.visibleWindows("^Corvanel$")).empty()) {
-      ASSERT_TRUE(app().running()) << "stderr:\n" << app().err();
-      ASSERT_TRUE(Clock::now() < deadline) << "no window named Corvanel";
-    }
-    window = xdo.geometry(ids.front());
+    ASSERT_TRUE(program.waitForWindow(xdo, window));
     ASSERT_TRUE(waitFor("the home menu", [](const Screenshot& s, const WindowGeometry& w) {
       return s.rgb(w.x + kMixBoxX, w.y + kMixBoxY) == kPink;
     }));
@@ -131,9 +105,9 @@ protected:
 };
 
 TEST_F(MixE2E, KeysChooseAPlaylistBlendLayersToggleEffectsAndLeave) {
-  const std::string a = clips.solid("a.mp4", 640, 360, 25, 25, {kA.r, kA.g, kA.b});
-  const std::string b = clips.solid("b.mp4", 640, 360, 25, 25, {kB.r, kB.g, kB.b});
-  const std::string c = clips.solid("c.mp4", 640, 360, 25, 25, {kC.r, kC.g, kC.b});
+  const std::string a = clips.solid("a.mp4", 640, 360, 25, 25, kA);
+  const std::string b = clips.solid("b.mp4", 640, 360, 25, 25, kB);
+  const std::string c = clips.solid("c.mp4", 640, 360, 25, 25, kC);
   ASSERT_NO_FATAL_FAILURE(start(playlistsFile({{"live", {a, b, c}}, {"spare", {c}}})));
 
   ASSERT_NO_FATAL_FAILURE(mixFirstPlaylist());
@@ -196,11 +170,11 @@ TEST_F(MixE2E, KeysChooseAPlaylistBlendLayersToggleEffectsAndLeave) {
 }
 
 TEST_F(MixE2E, BadClipsInThePlaylistLeaveTheRestPlaying) {
-  const std::string good = clips.solid("good.mp4", 640, 360, 25, 25, {kA.r, kA.g, kA.b});
-  const std::string odd = clips.solid("odd.mp4", 320, 240, 25, 25, {kC.r, kC.g, kC.b});
-  const std::string tiny = clips.solid("tiny.mp4", 16, 16, 25, 25, {kB.r, kB.g, kB.b});
+  const std::string good = clips.solid("good.mp4", 640, 360, 25, 25, kA);
+  const std::string odd = clips.solid("odd.mp4", 320, 240, 25, 25, kC);
+  const std::string tiny = clips.solid("tiny.mp4", 16, 16, 25, 25, kB);
   const std::string empty = clips.text("empty.mp4", "");
-  const std::string cut = clips.firstHalfOf(clips.solid("whole.mp4", 640, 360, 50, 25, {kB.r, kB.g, kB.b}), "cut.mp4");
+  const std::string cut = clips.firstHalfOf(clips.solid("whole.mp4", 640, 360, 50, 25, kB), "cut.mp4");
   ASSERT_NO_FATAL_FAILURE(start(playlistsFile({{"bad", {clips.path("missing.mp4"), empty, cut, odd, tiny, good}}})));
   ASSERT_NO_FATAL_FAILURE(mixFirstPlaylist());
   EXPECT_TRUE(waitFor("the mix started", [&](const Screenshot&, const WindowGeometry&) {
@@ -232,14 +206,14 @@ TEST_F(MixE2E, MidiNotesSwitchTheClipAndToggleAnEffect) {
   auto sender = std::make_unique<JackMidiSender>("e2e-controller");
   ASSERT_TRUE(eventually([&] { return indexOf(ofxMidiIn::getPortList(), sender->portName()) >= 0; }));
   const int port = indexOf(ofxMidiIn::getPortList(), sender->portName());
-  std::string mapping = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<all>\n<channelIndex>" +
-                        std::to_string(port) + "</channelIndex>\n";
-  for (int i = 0; i < 10; i++) mapping += "<track>" + std::to_string(i == 1 ? 38 : 0) + "</track>\n";
-  for (int i = 0; i < 10; i++) mapping += "<effect>" + std::to_string(i == 0 ? 45 : 0) + "</effect>\n";
-  program.folder().write("data/userdata/midi.xml", mapping + "</all>\n");
+  // Track 2 on note 38, effect 1 (invert) on note 45.
+  std::vector<int> notes(20, 0);
+  notes[1] = 38;
+  notes[10] = 45;
+  program.folder().write("data/userdata/midi.xml", midiMappingFile(port, notes));
 
-  const std::string a = clips.solid("a.mp4", 640, 360, 25, 25, {kA.r, kA.g, kA.b});
-  const std::string b = clips.solid("b.mp4", 640, 360, 25, 25, {kB.r, kB.g, kB.b});
+  const std::string a = clips.solid("a.mp4", 640, 360, 25, 25, kA);
+  const std::string b = clips.solid("b.mp4", 640, 360, 25, 25, kB);
   ASSERT_NO_FATAL_FAILURE(start(playlistsFile({{"midi", {a, b}}})));
   ASSERT_NO_FATAL_FAILURE(mixFirstPlaylist());
   ASSERT_TRUE(waitForColour("clip a", 640, 100, kA));

@@ -223,13 +223,7 @@ protected:
   // The window is centred on a screen of its own size, so it should sit at (0, 0);
   // every coordinate goes through its real position anyway.
   void findWindow() {
-    const auto deadline = Clock::now() + kPatience;
-    std::vector<std::string> ids;
-    while ((ids = xdo.visibleWindows("^Corvanel$")).empty()) {
-      ASSERT_TRUE(app().running()) << "stderr:\n" << app().err();
-      ASSERT_TRUE(Clock::now() < deadline) << "no window named Corvanel";
-    }
-    window = xdo.geometry(ids.front());
+    ASSERT_TRUE(program.waitForWindow(xdo, window));
     EXPECT_EQ(window.x, 0);
     EXPECT_EQ(window.y, 0);
     ASSERT_EQ(window.width, kWindowWidth);

@@ -20,8 +20,9 @@
 #include "midiInput.h"
 #include "mix.h"
 #include "options.h"
+#include "pixels.h"
 #include "playlist.h"
-#include "screenshot.h"
+#include "user_files.h"
 
 namespace {
 
@@ -139,23 +140,16 @@ public:
   std::function<void()> duringDraw;
 };
 
-bool near(uint32_t seen, int r, int g, int b) {
-  return std::abs(int(seen >> 16 & 0xFF) - r) <= 12 && std::abs(int(seen >> 8 & 0xFF) - g) <= 12 &&
-         std::abs(int(seen & 0xFF) - b) <= 12;
-}
-
 TEST_F(MixMidi, ANoteSwitchesTheActiveLayersClipAndAnotherTogglesAnEffect) {
   sender = std::make_unique<JackMidiSender>("mix-controller");
   const std::string portName = sender->portName();
   ASSERT_TRUE(eventually([&] { return indexOf(ofxMidiIn::getPortList(), portName) >= 0; }));
   const int port = indexOf(ofxMidiIn::getPortList(), portName);
   // Track 2 on note 38, effect 1 (invert) on note 45; port `port`.
-  std::string mapping = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<all>\n<channelIndex>" +
-                        std::to_string(port) + "</channelIndex>\n";
-  for (int i = 0; i < 10; i++) mapping += "<track>" + std::to_string(i == 1 ? 38 : 0) + "</track>\n";
-  for (int i = 0; i < 10; i++) mapping += "<effect>" + std::to_string(i == 0 ? 45 : 0) + "</effect>\n";
-  mapping += "</all>\n";
-  data.dir().write("userdata/midi.xml", mapping);
+  std::vector<int> notes(20, 0);
+  notes[1] = 38;
+  notes[10] = 45;
+  data.dir().write("userdata/midi.xml", midiMappingFile(port, notes));
   start();
   ASSERT_EQ(app->options->tracks[1]->pitch, 38);
   ASSERT_EQ(app->options->effects[0]->pitch, 45);
@@ -163,14 +157,14 @@ TEST_F(MixMidi, ANoteSwitchesTheActiveLayersClipAndAnotherTogglesAnEffect) {
   mix({clips.solid("a.mp4", 160, 90, 8, 25, {200, 40, 40}), clips.solid("b.mp4", 160, 90, 8, 25, {40, 40, 200})});
   ASSERT_TRUE(app->mix->isRunning);
   EXPECT_EQ(app->midiIn.getPort(), port);
-  ASSERT_TRUE(near(driver->rgb(640, 100), 200, 40, 40));
+  ASSERT_TRUE(near(driver->rgb(640, 100), {200, 40, 40}));
 
   ASSERT_TRUE(sendUntil({0x90, 38, 100}, [&] { return app->mix->layers[0].trackIndex == 1; }));
   driver->frame();
-  EXPECT_TRUE(near(driver->rgb(640, 100), 40, 40, 200));
+  EXPECT_TRUE(near(driver->rgb(640, 100), {40, 40, 200}));
   ASSERT_TRUE(sendUntil({0x90, 45, 100}, [&] { return app->mix->layerEffects[0][EFFECT_INVERT].isOn == 1; }));
   driver->frame();
-  EXPECT_TRUE(near(driver->rgb(640, 100), 215, 215, 55));
+  EXPECT_TRUE(near(driver->rgb(640, 100), {215, 215, 55}));
   EXPECT_EQ(app->mix->selectedEffect, EFFECT_INVERT);
 }
 
@@ -185,7 +179,7 @@ TEST_F(MixMidi, ANoteArrivingWhileAFrameIsDrawnShowsInTheNextFrame) {
   app->options->midiChannel = port;
   mix({clips.solid("a.mp4", 160, 90, 8, 25, {200, 40, 40}), clips.solid("b.mp4", 160, 90, 8, 25, {40, 40, 200})});
   ASSERT_TRUE(app->mix->isRunning);
-  ASSERT_TRUE(near(driver->rgb(640, 100), 200, 40, 40));
+  ASSERT_TRUE(near(driver->rgb(640, 100), {200, 40, 40}));
   // The connection carries messages from JACK's next period on: a control change (which
   // acts on nothing) until it arrives.
   ASSERT_TRUE(sendUntil({0xB0, 1, 0}, [&] { return arrivals.count() > 0; }));
@@ -213,10 +207,10 @@ TEST_F(MixMidi, ANoteArrivingWhileAFrameIsDrawnShowsInTheNextFrame) {
     driver->frame();  // frame n: the note arrives while it is drawn
     ASSERT_TRUE(arrived);
     EXPECT_TRUE(unchangedInDraw) << "the note acted while the frame was drawn";
-    EXPECT_TRUE(near(driver->rgb(640, 100), static_cast<int>(before >> 16 & 0xFF), static_cast<int>(before >> 8 & 0xFF),
-                     static_cast<int>(before & 0xFF)));
+    EXPECT_TRUE(near(driver->rgb(640, 100), {static_cast<int>(before >> 16 & 0xFF), static_cast<int>(before >> 8 & 0xFF),
+                                             static_cast<int>(before & 0xFF)}));
     driver->frame();  // frame n + 1
-    EXPECT_TRUE(near(driver->rgb(640, 100), c.r, c.g, c.b)) << hexColor(driver->rgb(640, 100));
+    EXPECT_TRUE(near(driver->rgb(640, 100), {c.r, c.g, c.b}));
   }
 }
 
@@ -376,9 +370,8 @@ TEST_F(MixMidi, AFloodOfMessagesKeepsTheFrameRateAndLosesNone) {
   deliver(F::kBlend0 + BLEND_SPLIT - 1);
   driver->frame(2);
   EXPECT_TRUE(count.shownBy(*app->mix));
-  EXPECT_TRUE(near(driver->rgb(300, 100), 255 - colours[3].r, 255 - colours[3].g, 255 - colours[3].b))
-      << hexColor(driver->rgb(300, 100));
-  EXPECT_TRUE(near(driver->rgb(900, 100), colours[5].r, colours[5].g, colours[5].b)) << hexColor(driver->rgb(900, 100));
+  EXPECT_TRUE(near(driver->rgb(300, 100), {255 - colours[3].r, 255 - colours[3].g, 255 - colours[3].b}));
+  EXPECT_TRUE(near(driver->rgb(900, 100), colours[5]));
 }
 
 }  // namespace

@@ -11,22 +11,14 @@
 #include "eventually.h"
 #include "mix.h"
 #include "movie.h"
+#include "pixels.h"
 #include "playlist.h"
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
-Rgb rgbOf(uint32_t c) { return {int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)}; }
-
-::testing::AssertionResult near(uint32_t seen, Rgb want, int slack = 1) {
-  const Rgb s = rgbOf(seen);
-  if (std::abs(s.r - want.r) <= slack && std::abs(s.g - want.g) <= slack && std::abs(s.b - want.b) <= slack)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "seen (" << s.r << ", " << s.g << ", " << s.b << "), expected (" << want.r
-                                       << ", " << want.g << ", " << want.b << ")";
-}
+using Rgb = ClipColour;
+// Blends on the GPU are within 1 of the exact formula.
+constexpr int kBlendSlack = 1;
 
 constexpr int kOx = 44, kOy = 720 - 150;  // the overlay's origin in the 1280 x 720 window
 constexpr uint32_t kGreen = 0x33FF33, kGrey = 0x808080, kBlack = 0, kWhite = 0xFFFFFF, kDim = 0x707070;
@@ -112,7 +104,7 @@ TEST_F(MixRender, EachBlendModeCombinesTheTwoLayers) {
     press(c.key);
     EXPECT_EQ(app->mix->blendMode, c.key - '0');
     const Rgb want{c.blend(a.r, b.r), c.blend(a.g, b.g), c.blend(a.b, b.b)};
-    for (auto [x, y] : {std::pair{0, 0}, {639, 360}, {1279, 719}}) EXPECT_TRUE(near(driver->rgb(x, y), want)) << x << "," << y;
+    for (auto [x, y] : {std::pair{0, 0}, {639, 360}, {1279, 719}}) EXPECT_TRUE(near(driver->rgb(x, y), want, kBlendSlack)) << x << "," << y;
   }
   // Split: layer 1 from half the layout width on, unblended.
   press('7');
@@ -191,7 +183,7 @@ TEST_F(MixRender, EffectsRunInIndexOrderAndBothLayersShareAClipsFrame) {
   press('q');
   press(OF_KEY_BACKSPACE);
   press('3');
-  EXPECT_TRUE(near(driver->rgb(640, 360), {255, 255, 255}));
+  EXPECT_TRUE(near(driver->rgb(640, 360), {255, 255, 255}, kBlendSlack));
 }
 
 TEST_F(MixRender, ScrollOffsetIsKeptWhileOffAndANewMixStartsAtZero) {

@@ -2,7 +2,9 @@
 // The whole application on the test driver, in a temporary data folder.
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,6 +13,7 @@
 #include "ofApp.h"
 #include "ofBitmapFont.h"
 #include "ofTestDriver.h"
+#include "pixels.h"
 #include "test_data.h"
 
 class AppHarness : public ::testing::Test {
@@ -30,6 +33,19 @@ protected:
     delete app;
     app = nullptr;
   }
+  // Stops the program, puts the files (text by name in the data folder) in place and
+  // starts it again; returns what the start printed.
+  std::string restartWith(const std::map<std::string, std::string>& files) {
+    stop();
+    for (const auto& [name, text] : files) data.dir().write(name, text);
+    ::testing::internal::CaptureStdout();
+    start();
+    return ::testing::internal::GetCapturedStdout();
+  }
+  // A file of the data folder, by name.
+  std::string read(const std::string& name) const { return data.dir().read(name); }
+  bool exists(const std::string& name) const { return std::filesystem::exists(data.dir().file(name)); }
+
   // Runs the intro out and lands on the home screen.
   void toHome() {
     driver->frame(49);
@@ -55,11 +71,7 @@ protected:
 
   // The positions of the pixels of one colour inside a region of the last frame.
   std::set<std::pair<int, int>> pixelsOf(uint32_t color, int x, int y, int w, int h) const {
-    std::set<std::pair<int, int>> out;
-    for (int j = y; j < y + h; j++)
-      for (int i = x; i < x + w; i++)
-        if (driver->rgb(i, j) == color) out.insert({i, j});
-    return out;
+    return ::pixelsOf(*driver, color, x, y, w, h);
   }
 
   // The pixels ofDrawBitmapString covers for text with its baseline at (x, baseline),

@@ -1,5 +1,8 @@
 #include "program_run.h"
+#include <chrono>
 #include <filesystem>
+#include <vector>
+#include "eventually.h"
 
 namespace fs = std::filesystem;
 
@@ -30,4 +33,15 @@ void ProgramRun::startWithoutDisplay(const std::string& videoDriver) {
   }
   options.workingDir = folder_.path();
   process_ = std::make_unique<ChildProcess>(options);
+}
+
+::testing::AssertionResult ProgramRun::waitForWindow(const XDoTool& xdo, WindowGeometry& window) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  std::vector<std::string> ids;
+  while ((ids = xdo.visibleWindows("^Corvanel$")).empty()) {
+    if (!process_->running()) return ::testing::AssertionFailure() << "the program ended; stderr:\n" << process_->err();
+    if (std::chrono::steady_clock::now() >= deadline) return ::testing::AssertionFailure() << "no window named Corvanel";
+  }
+  window = xdo.geometry(ids.front());
+  return ::testing::AssertionSuccess();
 }

@@ -4,10 +4,12 @@
 // whatever the program writes (data/userdata/) lands in the temporary folder.
 // The binary is copied, not linked: the program finds its data folder through
 // the real path of its executable.
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include "process.h"
 #include "temp_dir.h"
+#include "xdotool.h"
 
 class ProgramRun {
 public:
@@ -26,6 +28,9 @@ public:
   const TempDir& folder() const { return folder_; }
   // The running program; start() must have been called.
   ChildProcess& process() { return *process_; }
+  // Waits until the program's window shows on xdo's display and gives its geometry;
+  // fails when the program ends first or the patience runs out.
+  ::testing::AssertionResult waitForWindow(const XDoTool& xdo, WindowGeometry& window);
 
 private:
   TempDir folder_;

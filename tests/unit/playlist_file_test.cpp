@@ -8,13 +8,13 @@
 
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app_harness.h"
 #include "playlist.h"
 #include "userFiles.h"
+#include "user_files.h"
 
 namespace fs = std::filesystem;
 
@@ -24,36 +24,11 @@ using Paths = std::vector<std::string>;
 const std::string kFile = "userdata/playlists.xml";
 const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<all>\n";
 
-struct List {
-  std::string name;
-  Paths tracks;
-};
-
-// The file as the program writes it.
-std::string fileOf(const std::vector<List>& lists) {
-  std::string text = kHead;
-  for (const List& l : lists) {
-    text += "\t<playlist>\n\t\t<name>" + l.name + "</name>\n";
-    for (const std::string& t : l.tracks) text += "\t\t<track>" + t + "</track>\n";
-    text += "\t</playlist>\n";
-  }
-  return text + "</all>\n";
-}
+using List = PlaylistOnFile;
 
 class PlaylistFile : public AppHarness {
 protected:
   c_playlist* p() { return app->playlist; }
-  // Stops the program, puts the files in the data folder and starts it again; returns
-  // what the start printed.
-  std::string restartWith(const std::map<std::string, std::string>& files) {
-    stop();
-    for (const auto& [name, text] : files) data.dir().write(name, text);
-    testing::internal::CaptureStdout();
-    start();
-    return testing::internal::GetCapturedStdout();
-  }
-  std::string read(const std::string& name) const { return data.dir().read(name); }
-  bool exists(const std::string& name) const { return fs::exists(data.dir().file(name)); }
   std::vector<List> lists() {
     std::vector<List> out;
     for (int i = 0; i < p()->nbFamilles; i++) {
@@ -72,21 +47,6 @@ protected:
     ASSERT_EQ(app->state, STATE_HOME);
   }
 };
-
-bool operator==(const List& a, const List& b) { return a.name == b.name && a.tracks == b.tracks; }
-std::ostream& operator<<(std::ostream& out, const List& l) {
-  out << "{" << l.name << ":";
-  for (const std::string& t : l.tracks) out << " " << t;
-  return out << "}";
-}
-
-std::vector<std::string> linesMentioning(const std::string& text, const std::string& word) {
-  std::vector<std::string> found;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.find(word) != std::string::npos) found.push_back(line);
-  return found;
-}
 
 TEST_F(PlaylistFile, WithoutAFileThereAreNoPlaylistsAndLeavingTheEditorWritesTheEmptyList) {
   EXPECT_EQ(p()->nbFamilles, 0);
@@ -132,7 +92,7 @@ TEST_F(PlaylistFile, NamesAndPathsRoundTripEscapedWithNonAsciiAndTabs) {
     for (size_t j = 0; j < held[i].tracks.size(); j++) p()->familles[i].trackList[j].path = held[i].tracks[j];
   }
   p()->saveXML();
-  EXPECT_EQ(read(kFile), fileOf({{"rock &amp; &lt;roll&gt; &gt; all",
+  EXPECT_EQ(read(kFile), playlistsFile({{"rock &amp; &lt;roll&gt; &gt; all",
                                   {"videos/a&amp;b.mp4", "videos/&lt;x&gt;.mp4", "videos/caf\u00e9 \u266b.mp4"}},
                                  {"\u00e9t\u00e9\tnuit \u00e0 Z\u00fcrich", {"videos/\u00c5\u00e6\u00f8.h264"}},
                                  {"  blanks kept  ", {" videos/a.mp4 "}}}));
@@ -158,7 +118,7 @@ TEST_F(PlaylistFile, TextThatADocumentCannotHoldIsMadeReadableWhenWritten) {
     p()->familles[0].name = c.held;
     p()->familles[0].trackCount = 0;
     p()->saveXML();
-    EXPECT_EQ(read(kFile), fileOf({{c.written, {}}}));
+    EXPECT_EQ(read(kFile), playlistsFile({{c.written, {}}}));
     restartWith({});
     ASSERT_EQ(p()->nbFamilles, 1);
     EXPECT_EQ(p()->familles[0].name, c.readBack);
@@ -183,7 +143,7 @@ TEST_F(PlaylistFile, ThePathRewriteChangesTheFileButNotTheMemory) {
     p()->familles[0].trackCount = 1;
     p()->familles[0].trackList[0].path = c.held;
     p()->saveXML();
-    EXPECT_EQ(read(kFile), fileOf({{"n", {c.written}}}));
+    EXPECT_EQ(read(kFile), playlistsFile({{"n", {c.written}}}));
     EXPECT_EQ(p()->familles[0].trackList[0].path, c.held);
   }
   // A path read back is used as it stands.
@@ -242,7 +202,7 @@ TEST_F(PlaylistFile, TheReaderKeepsToItsLimitsAndToleratesOtherShapes) {
     EXPECT_EQ(lists(), c.read);
     // The next save writes what was read, in the program's own form.
     visitEditor();
-    EXPECT_EQ(read(kFile), fileOf(c.read));
+    EXPECT_EQ(read(kFile), playlistsFile(c.read));
   }
 }
 
@@ -262,13 +222,13 @@ TEST_F(PlaylistFile, AFileThatDoesNotParseIsRenamedAsideBeforeTheEmptyListGoesOn
     EXPECT_EQ(linesMentioning(out, ".unreadable"),
               std::vector<std::string>{"warning: " + kFile + " is not readable XML, it is kept as " + aside});
     visitEditor();
-    EXPECT_EQ(read(kFile), fileOf({}));
+    EXPECT_EQ(read(kFile), playlistsFile({}));
   }
   for (const auto& [bytes, suffix] : starts) EXPECT_EQ(read(kFile + suffix), bytes);
   // A file that parses stays where it is.
   const std::string out = restartWith({});
   EXPECT_TRUE(linesMentioning(out, ".unreadable").empty());
-  EXPECT_EQ(read(kFile), fileOf({}));
+  EXPECT_EQ(read(kFile), playlistsFile({}));
   EXPECT_FALSE(exists(kFile + ".unreadable.3"));
 }
 

@@ -10,7 +10,6 @@
 #include <climits>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "button.h"
 #include "midiInput.h"
 #include "options.h"
+#include "user_files.h"
 
 namespace fs = std::filesystem;
 
@@ -25,49 +25,8 @@ namespace {
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n";
 
-// The tags of midi.xml after channelIndex, one per row, in the order written.
-std::vector<std::string> rowTags() {
-  std::vector<std::string> tags;
-  for (const char* tag : {"track", "effect"})
-    for (int i = 0; i < 10; i++) tags.push_back(tag);
-  for (int i = 0; i < 4; i++) tags.push_back("preset");
-  for (int i = 0; i < 7; i++) tags.push_back("blend");
-  for (const char* tag : {"previousTrack", "nextTrack", "toggleActiveLayer"}) tags.push_back(tag);
-  return tags;
-}
-
-std::string mappingFile(int channel, const std::vector<int>& notes) {
-  std::string text = kDeclaration + "<all>\n<channelIndex>" + std::to_string(channel) + "</channelIndex>\n";
-  const std::vector<std::string> tags = rowTags();
-  for (size_t i = 0; i < tags.size(); i++)
-    text += "<" + tags[i] + ">" + std::to_string(notes[i]) + "</" + tags[i] + ">\n";
-  return text + "</all>\n";
-}
-
-std::vector<std::string> linesMentioning(const std::string& text, const std::string& word) {
-  std::vector<std::string> found;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.find(word) != std::string::npos) found.push_back(line);
-  return found;
-}
-
 class SettingsFiles : public AppHarness {
 protected:
-  // Stops the program, puts the files in the data folder and starts it again.
-  void restartWith(const std::map<std::string, std::string>& files) {
-    stop();
-    for (const auto& [name, text] : files) data.dir().write(name, text);
-    start();
-  }
-  std::string startCapturingOutput(const std::map<std::string, std::string>& files) {
-    testing::internal::CaptureStdout();
-    restartWith(files);
-    return testing::internal::GetCapturedStdout();
-  }
-  std::string read(const std::string& name) const { return data.dir().read(name); }
-  bool exists(const std::string& name) const { return fs::exists(data.dir().file(name)); }
-
   // Shows the settings screen for a frame, then leaves it with Escape.
   void visitSettings() {
     app->state = app->nextState = STATE_SETTINGS;
@@ -194,7 +153,7 @@ TEST_F(SettingsFiles, FilesWithADocumentTypeOrInUtf16AreRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(data.dir().file("userdata"));
-    const std::string out = startCapturingOutput({{"userdata/settings.xml", c.settings}, {"userdata/midi.xml", c.mapping}});
+    const std::string out = restartWith({{"userdata/settings.xml", c.settings}, {"userdata/midi.xml", c.mapping}});
     EXPECT_TRUE(linesMentioning(out, ".unreadable").empty());
     EXPECT_EQ(app->options->displayFramerate, 1);
     EXPECT_EQ(app->options->framerate, 30);
@@ -228,7 +187,7 @@ TEST_F(SettingsFiles, MappingReaderGivesEveryMissingElementZero) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     // Every row starts with a note, so a row the file leaves out visibly gets 0.
-    restartWith({{"userdata/midi.xml", mappingFile(0, std::vector<int>(34, 99))}});
+    restartWith({{"userdata/midi.xml", midiMappingFile(0, std::vector<int>(34, 99))}});
     ASSERT_EQ(notes(), std::vector<int>(34, 99));
     restartWith({{"userdata/midi.xml", kDeclaration + "<all>\n" + c.body + "\n</all>\n"}});
     EXPECT_EQ(app->options->midiChannel, c.channel);  // no port here: the index is kept
@@ -241,7 +200,7 @@ TEST_F(SettingsFiles, AMappingFileReadsBackToTheSameBytesWithItsConflicts) {
   for (int i = 0; i < 34; i++) notes[i] = 30 + i;
   notes[26] = notes[0];  // blend row 2 shares track row 0's note
   notes[16] = notes[1];  // effect row 6, not in use, shares track row 1's note
-  const std::string file = mappingFile(2, notes);
+  const std::string file = midiMappingFile(2, notes);
   restartWith({{"userdata/midi.xml", file}});
   ASSERT_EQ(this->notes(), notes);
   c_options* o = app->options;
@@ -258,7 +217,7 @@ TEST_F(SettingsFiles, AMappingFileReadsBackToTheSameBytesWithItsConflicts) {
 }
 
 TEST_F(SettingsFiles, WithoutAMappingFileTheReaderDoesNothing) {
-  const std::string out = startCapturingOutput({});
+  const std::string out = restartWith({});
   EXPECT_EQ(linesMentioning(out, "warning: midi channel"),
             std::vector<std::string>{"warning: midi channel 0 selected but there is/are 0 controller(s) plugged in "});
   EXPECT_EQ(notes(), std::vector<int>(34, 0));
@@ -290,7 +249,7 @@ TEST_F(SettingsFiles, AFileThatCannotBeReadIsRenamedAsideBeforeTheDefaultsGoOn) 
          "is not readable XML"},
     };
     for (const Start& s : starts) {
-      const std::string out = startCapturingOutput({{c.file, s.bytes}});
+      const std::string out = restartWith({{c.file, s.bytes}});
       // The program goes on as with no file.
       EXPECT_EQ(app->options->displayFramerate, 0);
       EXPECT_EQ(notes(), std::vector<int>(34, 0));
@@ -307,7 +266,7 @@ TEST_F(SettingsFiles, AFileThatCannotBeReadIsRenamedAsideBeforeTheDefaultsGoOn) 
     EXPECT_NE(read(c.file).find("</all>\n"), std::string::npos);
     // A file that parses stays where it is.
     const std::string saved = read(c.file);
-    const std::string out = startCapturingOutput({});
+    const std::string out = restartWith({});
     EXPECT_TRUE(linesMentioning(out, ".unreadable").empty());
     EXPECT_EQ(read(c.file), saved);
     EXPECT_FALSE(exists(c.file + ".unreadable.5"));
@@ -323,13 +282,13 @@ TEST_F(SettingsFiles, ASpecialFileIsMovedAsideAndOneThatCannotMoveIsNeverSavedOv
     fs::remove_all(data.dir().file("userdata"));
     fs::create_directories(path.parent_path());
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    std::string out = startCapturingOutput({});  // does not wait for a writer
+    std::string out = restartWith({});  // does not wait for a writer
     EXPECT_EQ(linesMentioning(out, ".unreadable"),
               std::vector<std::string>{"warning: " + file + " is not a regular file, it is kept as " + file + ".unreadable"});
     EXPECT_TRUE(fs::is_fifo(data.dir().file(file + ".unreadable")));
 
     fs::create_directories(path / "sub");
-    out = startCapturingOutput({});
+    out = restartWith({});
     EXPECT_TRUE(fs::is_directory(data.dir().file(file + ".unreadable.1/sub")));
     EXPECT_FALSE(exists(file));
 
@@ -337,7 +296,7 @@ TEST_F(SettingsFiles, ASpecialFileIsMovedAsideAndOneThatCannotMoveIsNeverSavedOv
     data.dir().write(file + ".unreadable.99", "");
     for (int n = 2; n < 99; n++) data.dir().write(file + ".unreadable." + std::to_string(n), "");
     const std::string broken = "<all><fps>1</fps>";
-    out = startCapturingOutput({{file, broken}});
+    out = restartWith({{file, broken}});
     EXPECT_EQ(linesMentioning(out, file + " "),
               std::vector<std::string>{"warning: " + file +
                                        " is not readable XML and cannot be moved aside, it is left as it is and not saved over"});
@@ -365,7 +324,7 @@ TEST_F(SettingsFiles, ValuesAtTheLimitsOfIntAreStoredAsReadAndToggleWithoutOverf
     restartWith({{"userdata/settings.xml", kDeclaration + "<all>\n<topbar>" + v + "</topbar>\n<fps>" + v +
                                                "</fps>\n<framerate>" + v + "</framerate>\n<ui>" + v +
                                                "</ui>\n<maxTracks>" + v + "</maxTracks>\n</all>\n"},
-                 {"userdata/midi.xml", mappingFile(c.value, std::vector<int>(34, c.value))}});
+                 {"userdata/midi.xml", midiMappingFile(c.value, std::vector<int>(34, c.value))}});
     c_options* o = app->options;
     EXPECT_EQ(o->displayFramerate, c.value);
     EXPECT_EQ(o->framerate, c.value);
@@ -391,7 +350,7 @@ TEST_F(SettingsFiles, ValuesAtTheLimitsOfIntAreStoredAsReadAndToggleWithoutOverf
                                                  "</fps>\n<framerate>" + v + "</framerate>\n<ui>" + t +
                                                  "</ui>\n<maxTracks>" + std::to_string(app->maxTracks) +
                                                  "</maxTracks>\n</all>\n");
-    EXPECT_EQ(read("userdata/midi.xml"), mappingFile(c.value, std::vector<int>(34, c.value)));
+    EXPECT_EQ(read("userdata/midi.xml"), midiMappingFile(c.value, std::vector<int>(34, c.value)));
   }
 }
 
