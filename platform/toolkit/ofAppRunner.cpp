@@ -33,6 +33,8 @@ int exitCode = 0;
 constexpr int kRateWindow = 32;
 double durations[kRateWindow] = {};
 int durationCount = 0, durationNext = 0;
+// The loop's clock (ofGetLoopTimef).
+double loopSeconds = 0;
 
 struct Hook {
   const void* owner;
@@ -67,6 +69,7 @@ void runHandedWork() {
 
 void recordFrameDuration(double seconds) {
   if (seconds <= 0) return;  // the first frame of a loop: no interval before it
+  loopSeconds += seconds;
   durations[durationNext] = seconds;
   durationNext = (durationNext + 1) % kRateWindow;
   durationCount = std::min(durationCount + 1, kRateWindow);
@@ -345,6 +348,8 @@ void ofSetFrameRate(int fps) {
   // Above kMaxFrameRate the loop would spin instead of sleeping between frames.
   if (fps > 0) frameRate = std::min(fps, kMaxFrameRate);
 }
+
+double ofGetLoopTimef() { return loopSeconds; }
 
 float ofGetFrameRate() {
   double total = 0;
