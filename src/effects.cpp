@@ -215,14 +215,10 @@ PixelLoops fastestLoops() {
 
 PixelLoops loopsInUse = fastestLoops();
 
-// Whether the loops run eight pixels at a time.
-bool wideLoops() {
 #if defined(WIDE_PIXEL_LOOPS)
-  return loopsInUse == kWidePixelLoops;
-#else
-  return false;
+// Whether the loops run eight pixels at a time.
+bool wideLoops() { return loopsInUse == kWidePixelLoops; }
 #endif
-}
 
 // Runs Loop with the sums of the form in use: the choice is made once per frame and
 // effect, the loops themselves have no branch for it.
