@@ -69,28 +69,34 @@ Pixels4 gray(Pixels4 v, Pixels4 level) { return (v & kAlpha) | level | (level <<
 // A comparison's lanes, all ones where it holds.
 Pixels4 lanes(Mask4 condition) { return (Pixels4)condition; }
 
-// R + G + B of each pixel. On x86-64 the baseline's 16-bit multiply-add sums R and B
-// (the low bytes of the pixel's two 16-bit halves) in one step, and G is added to it.
-Pixels4 sumRGB(Pixels4 v) {
-#if defined(__SSE2__)
-  const __m128i redBlue = _mm_madd_epi16((__m128i)(v & 0x00FF00FFu), _mm_set1_epi16(1));
-  return (Pixels4)redBlue + green(v);
-#else
-  return red(v) + green(v) + ((v >> 16) & 0xFFu);
-#endif
-}
+// The sums the gray and threshold loops are made of, written for any target: the form
+// an aarch64 build runs, and on x86-64 one the tests run beside the baseline's.
+struct GenericSums {
+  // R + G + B of each pixel.
+  static Pixels4 sumRGB(Pixels4 v) { return red(v) + green(v) + ((v >> 16) & 0xFFu); }
+  // sum / 3 for every sum up to 765: (sum * 21846) >> 16 there, repeated in R, G and B.
+  static Pixels4 grayOfSum(Pixels4 sum) { return ((sum * 21846u) >> 16) * 0x010101u; }
+};
 
-// sum / 3 for every sum up to 765: (sum * 21846) >> 16 there, repeated in R, G and B.
-// x86-64's baseline has no 32-bit vector multiply but 16-bit ones, which the sum and
-// the level (the low half of each lane, the high half 0) fit.
-Pixels4 grayOfSum(Pixels4 sum) {
 #if defined(__SSE2__)
-  const __m128i level = _mm_mulhi_epu16((__m128i)sum, _mm_set1_epi32(21846));
-  return (Pixels4)_mm_mullo_epi16(level, _mm_set1_epi32(0x0101)) | (Pixels4)_mm_slli_epi32(level, 16);
+// The same sums in x86-64's baseline instructions.
+struct BaselineSums {
+  // The 16-bit multiply-add sums R and B (the low bytes of the pixel's two 16-bit halves)
+  // in one step, and G is added to it.
+  static Pixels4 sumRGB(Pixels4 v) {
+    const __m128i redBlue = _mm_madd_epi16((__m128i)(v & 0x00FF00FFu), _mm_set1_epi16(1));
+    return (Pixels4)redBlue + green(v);
+  }
+  // The baseline has no 32-bit vector multiply but 16-bit ones, which the sum and the
+  // level (the low half of each lane, the high half 0) fit.
+  static Pixels4 grayOfSum(Pixels4 sum) {
+    const __m128i level = _mm_mulhi_epu16((__m128i)sum, _mm_set1_epi32(21846));
+    return (Pixels4)_mm_mullo_epi16(level, _mm_set1_epi32(0x0101)) | (Pixels4)_mm_slli_epi32(level, 16);
+  }
+};
 #else
-  return ((sum * 21846u) >> 16) * 0x010101u;
+using BaselineSums = GenericSums;
 #endif
-}
 
 // All ones in R, G and B where the sum is above the bound, else 0. The comparison is
 // signed: x86-64's baseline has no unsigned one, and sums fit either way.
@@ -107,7 +113,6 @@ bool processorHasWideLoops() {
   __builtin_cpu_init();  // may run before the constructors that would have done it
   return __builtin_cpu_supports("avx2");
 }
-bool wideLoops = processorHasWideLoops();
 
 WIDE __m256i loadWide(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 WIDE void storeWide(unsigned char* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
@@ -196,17 +201,72 @@ struct ThreeLevelsWide {
 };
 #endif
 
+// The fastest form this build and this processor have.
+PixelLoops fastestLoops() {
+#if defined(WIDE_PIXEL_LOOPS)
+  if (processorHasWideLoops()) return kWidePixelLoops;
+#endif
+#if defined(__SSE2__)
+  return kBaselinePixelLoops;
+#else
+  return kGenericPixelLoops;
+#endif
+}
+
+PixelLoops loopsInUse = fastestLoops();
+
+#if defined(WIDE_PIXEL_LOOPS)
+// Whether the loops run eight pixels at a time.
+bool wideLoops() { return loopsInUse == kWidePixelLoops; }
+#endif
+
+// Runs Loop with the sums of the form in use: the choice is made once per frame and
+// effect, the loops themselves have no branch for it.
+template <template <class> class Loop>
+void withSums(unsigned char* rgba, size_t n) {
+  if (loopsInUse == kGenericPixelLoops)
+    Loop<GenericSums>::run(rgba, n);
+  else
+    Loop<BaselineSums>::run(rgba, n);
+}
+
+template <class Sums>
+struct GrayLoop {
+  static void run(unsigned char* rgba, size_t n) {
+    eachPixel(rgba, n, [](Pixels4 v) { return (v & kAlpha) | Sums::grayOfSum(Sums::sumRGB(v)); });
+  }
+};
+
+template <class Sums>
+struct TwoLevelLoop {
+  static void run(unsigned char* rgba, size_t n) {
+    eachPixel(rgba, n, [](Pixels4 v) { return (v & kAlpha) | above(Sums::sumRGB(v), 386); });
+  }
+};
+
+// The mean (sum / 3) is above 170 exactly when the sum is above 512, above 85 exactly
+// when the sum is above 257; 128 in R, G and B is a subset of 255's bits.
+template <class Sums>
+struct ThreeLevelLoop {
+  static void run(unsigned char* rgba, size_t n) {
+    eachPixel(rgba, n, [](Pixels4 v) {
+      const Pixels4 sum = Sums::sumRGB(v);
+      return (v & kAlpha) | above(sum, 512) | (above(sum, 257) & 0x808080u);
+    });
+  }
+};
+
 // Gray, yellow and the two thresholds on every one of the n pixels at rgba.
 void grayPixels(unsigned char* rgba, size_t n) {
 #if defined(WIDE_PIXEL_LOOPS)
-  if (wideLoops) return eachPixelWide(rgba, n, GrayWide{});
+  if (wideLoops()) return eachPixelWide(rgba, n, GrayWide{});
 #endif
-  eachPixel(rgba, n, [](Pixels4 v) { return (v & kAlpha) | grayOfSum(sumRGB(v)); });
+  withSums<GrayLoop>(rgba, n);
 }
 
 void yellowPixels(unsigned char* rgba, size_t n) {
 #if defined(WIDE_PIXEL_LOOPS)
-  if (wideLoops) return eachPixelWide(rgba, n, YellowWide{});
+  if (wideLoops()) return eachPixelWide(rgba, n, YellowWide{});
 #endif
   eachPixel(rgba, n, [](Pixels4 v) {
     const Pixels4 m = (red(v) + green(v)) >> 1;
@@ -216,21 +276,16 @@ void yellowPixels(unsigned char* rgba, size_t n) {
 
 void twoLevelPixels(unsigned char* rgba, size_t n) {
 #if defined(WIDE_PIXEL_LOOPS)
-  if (wideLoops) return eachPixelWide(rgba, n, TwoLevelsWide{});
+  if (wideLoops()) return eachPixelWide(rgba, n, TwoLevelsWide{});
 #endif
-  eachPixel(rgba, n, [](Pixels4 v) { return (v & kAlpha) | above(sumRGB(v), 386); });
+  withSums<TwoLevelLoop>(rgba, n);
 }
 
-// The mean (sum / 3) is above 170 exactly when the sum is above 512, above 85 exactly
-// when the sum is above 257; 128 in R, G and B is a subset of 255's bits.
 void threeLevelPixels(unsigned char* rgba, size_t n) {
 #if defined(WIDE_PIXEL_LOOPS)
-  if (wideLoops) return eachPixelWide(rgba, n, ThreeLevelsWide{});
+  if (wideLoops()) return eachPixelWide(rgba, n, ThreeLevelsWide{});
 #endif
-  eachPixel(rgba, n, [](Pixels4 v) {
-    const Pixels4 sum = sumRGB(v);
-    return (v & kAlpha) | above(sum, 512) | (above(sum, 257) & 0x808080u);
-  });
+  withSums<ThreeLevelLoop>(rgba, n);
 }
 
 // The n pixels at src copied to dst (not overlapping) with alpha 255.
@@ -262,7 +317,7 @@ Pixels4 reversed(Pixels4 pixels) {
 void mirrorColumns(unsigned char* row, int dst0, int srcLast, int count) {
   int k = 0;
 #if defined(WIDE_PIXEL_LOOPS)
-  if (wideLoops) k = mirrorColumnsWide(row, dst0, srcLast, count);
+  if (wideLoops()) k = mirrorColumnsWide(row, dst0, srcLast, count);
 #endif
   for (; k + 4 <= count; k += 4) {
     const Pixels4 src = reversed(load4(row + (srcLast - k - 3) * kBytes));
@@ -343,14 +398,10 @@ void grayBands(unsigned char* rgba, int width, int height) {
 
 }  // namespace
 
-bool useWidePixelLoops(bool allowed) {
-#if defined(WIDE_PIXEL_LOOPS)
-  wideLoops = allowed && processorHasWideLoops();
-  return wideLoops;
-#else
-  (void)allowed;
-  return false;
-#endif
+PixelLoops usePixelLoops(PixelLoops form) {
+  // The forms go from the slowest to the fastest.
+  loopsInUse = std::min(form, fastestLoops());
+  return loopsInUse;
 }
 
 void invertFrame(unsigned char* rgba, int width, int height) {

@@ -35,10 +35,14 @@
 #define THRESHOLD_TWO_LEVELS 0
 #define THRESHOLD_THREE_LEVELS 1
 
-// Whether the per-pixel loops use the processor's wider instructions (AVX2 on x86-64)
-// where it has them, as they do from the start: the results are the same either way.
-// Returns whether they now do. Tests run the loops both ways.
-bool useWidePixelLoops(bool allowed);
+// The forms of the per-pixel loops, slowest first: written for any target (the form an
+// aarch64 build runs), in the build's baseline vector instructions (SSE2 on x86-64), in
+// the processor's wider ones (AVX2 on x86-64). Their results are the same byte for byte.
+enum PixelLoops { kGenericPixelLoops, kBaselinePixelLoops, kWidePixelLoops };
+// Makes the loops use the form, or the fastest one below it that this build and this
+// processor have; the fastest of all is in use from the start. Returns the form now in
+// use. Tests run the loops in each form.
+PixelLoops usePixelLoops(PixelLoops form);
 
 // The label the overlay shows for each effect index.
 extern const char* const effectLabels[EFFECT_COUNT];

@@ -50,12 +50,15 @@ void c_home::drawIntro() {
   introLogo.draw((ofGetWindowWidth() - 320) / 2, (ofGetWindowHeight() - 240) / 2 + offset);
 }
 
+void c_home::update() {
+  if (portListing.due()) midiPortsText = midiPortText(ofxMidiIn::getPortList());
+}
+
 void c_home::draw() {
   ofScopedMatrix matrix;
-  const std::vector<std::string> ports = ofxMidiIn::getPortList();
   const int boxColors[kBoxCount] = {app->colorPink, app->colorBlue, app->colorOrange, app->colorBlue,
                                     app->colorPink};
-  const std::string subTexts[kBoxCount] = {"", playlistCountText(app->playlist->nbFamilles), midiPortText(ports),
+  const std::string subTexts[kBoxCount] = {"", playlistCountText(app->playlist->nbFamilles), midiPortsText,
                                            "", ""};
 
   ofVec3f origin = menuOrigin();

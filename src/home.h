@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+#include "everySecond.h"
 #include "ofMain.h"
 
 class ofApp;
@@ -9,6 +11,8 @@ public:
   void initHome(ofApp* app);
   void endOfIntro();
   void drawIntro();
+  // Lists the MIDI ports for the SETTINGS box, once a second.
+  void update();
   void draw();
   void keyPressed(int key);
   void mousePressed(int x, int y);
@@ -22,4 +26,9 @@ public:
   int selected;
   int clicked;
   int introCountdown;
+  // What the SETTINGS box says of the MIDI ports, as of the last listing.
+  std::string midiPortsText;
+
+private:
+  c_everySecond portListing;
 };

@@ -115,6 +115,7 @@ void ofApp::update() {
         nextState = STATE_HOME;
       }
       break;
+    case STATE_HOME: home->update(); break;
     case STATE_PLAYLISTS: playlist->update(); break;
     case STATE_MIX: mix->update(); break;
     case STATE_SETTINGS: options->update(); break;

@@ -121,7 +121,7 @@ void c_options::initOptions(ofApp* owner, ofImage texture) {
 
   midiChannel = 0;
   waitingForInput = false;
-  nbMidiPorts = ofxMidiIn::getNumPorts();
+  listMidiPorts();
 
   // The port radios are sprites as well; setMidiChannel picks their cells.
   for (int i = 0; i < kPortRadios; i++) {
@@ -181,7 +181,14 @@ void c_options::setMidiChannel(int index) {
   app->midiIn.openPort(static_cast<unsigned int>(midiChannel));
 }
 
-void c_options::update() { nbMidiPorts = ofxMidiIn::getNumPorts(); }
+void c_options::update() {
+  if (portListing.due()) listMidiPorts();
+}
+
+void c_options::listMidiPorts() {
+  midiPortNames = ofxMidiIn::getPortList();
+  nbMidiPorts = static_cast<int>(midiPortNames.size());
+}
 
 // ---- MIDI learn ----
 
@@ -363,15 +370,12 @@ void c_options::drawRightColumn(const ofImage&) {
     return;
   }
 
-  // The count comes from update, before the frame; a port gone since then is shown
-  // without a name rather than read past the end of this newer list.
-  const std::vector<std::string> names = ofxMidiIn::getPortList();
   const int shown = std::min(nbMidiPorts, kPortRadios);
   for (int i = 0; i < shown; i++) {
     labelScratch = "midi channel ";
     appendInt(labelScratch, i);
     labelScratch += " : ";
-    if (i < static_cast<int>(names.size())) labelScratch += names[i];
+    if (i < static_cast<int>(midiPortNames.size())) labelScratch += midiPortNames[i];
     setLabelIfChanged(btnMidiChannel[i], labelScratch);
     btnMidiChannel[i]->draw();
   }

@@ -1,5 +1,7 @@
 #pragma once
 #include <string>
+#include <vector>
+#include "everySecond.h"
 #include "ofMain.h"
 #include "ofxMidi.h"
 
@@ -95,6 +97,9 @@ public:
   bool waitingForInput = false;
   // An index in the kit's port list (the file's channelIndex), not a MIDI channel.
   int midiChannel = 0;
+  // The input ports as of the last listing (at most a second old while the screen
+  // shows), and their count.
+  std::vector<std::string> midiPortNames;
   int nbMidiPorts = 0;
   c_button* btnMidiChannel[kPortRadios] = {};
   c_midiInput* tracks[kTrackRows] = {};
@@ -107,6 +112,8 @@ private:
   // The file could be neither read nor renamed aside at start-up: saves leave it alone.
   bool keepSettingsFile = false;
   bool keepMidiFile = false;
+  c_everySecond portListing;
+  void listMidiPorts();
 
   // A group's rows: how many were made and how many of them are in use.
   struct Group {

@@ -457,14 +457,30 @@ void c_playlist::readDir(std::string name) {
   }
   explorerDir.open(explorerPath);
   nbFiles = static_cast<int>(explorerDir.listDir());
+  entryKinds.resize(static_cast<size_t>(nbFiles));
+  for (size_t i = 0; i < entryKinds.size(); i++)
+    entryKinds[i] = kindOf(explorerDir.getFile(i), explorerDir.isDirectory(i));
+}
+
+c_playlist::EntryKind c_playlist::kindOf(const ofFile& entry, bool folder) {
+  if (folder) return kFolderEntry;
+  const std::string extension = entry.getExtension();
+  return extension == "mp4" || extension == "h264" ? kClipEntry : kOtherEntry;
+}
+
+void c_playlist::rereadShownKinds() {
+  if (!kindReading.due()) return;
+  const int last = std::min(nbFiles, explorerScroll + kExplorerRows);
+  for (int i = std::max(0, explorerScroll); i < last; i++) {
+    const ofFile entry = explorerDir.getFile(static_cast<size_t>(i));
+    entryKinds[static_cast<size_t>(i)] = kindOf(entry, entry.isDirectory());
+  }
 }
 
 bool c_playlist::isPlayable(int index) {
   if (index < 0 || index >= nbFiles) return false;
   const ofFile entry = explorerDir.getFile(static_cast<size_t>(index));
-  if (entry.isDirectory()) return false;
-  const std::string extension = entry.getExtension();
-  return extension == "mp4" || extension == "h264";
+  return kindOf(entry, entry.isDirectory()) == kClipEntry;
 }
 
 std::string c_playlist::getShortName(std::string path) {
@@ -508,10 +524,11 @@ void c_playlist::drawFilesExplorer(ofImage texture) {
       std::string name = entry.getFileName();
       const size_t length = ofUTF8Length(name);
       if (length > kFileNameWhole) name = "..." + ofUTF8Substring(name, length - kFileNameShown, kFileNameShown);
-      if (entry.isDirectory()) {
+      const EntryKind kind = entryKinds[static_cast<size_t>(i)];
+      if (kind == kFolderEntry) {
         texture.drawSubsection(2, 0, 24, 24, 0, 0);
         app->ttf->drawString(name, 25, 14, app->colorBlue, 0);
-      } else if (isPlayable(i)) {
+      } else if (kind == kClipEntry) {
         texture.drawSubsection(2, 0, 24, 24, 24, 0);
         app->ttf->drawString(name, 25, 14, app->colorWhite, 0);
       } else {
@@ -545,6 +562,7 @@ void c_playlist::startPreview(std::string path) {
 }
 
 void c_playlist::update() {
+  rereadShownKinds();
   if (!isPreviewing) return;
   c_movie* movie = app->movies[0];
   if (movie->needsLoad) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <string>
+#include <vector>
+#include "everySecond.h"
 #include "ofMain.h"
 
 class ofApp;
@@ -138,4 +140,13 @@ private:
   void removeRecord(int i, s_famille& spare);
   void editNameKey(int key);
   std::string slotLabel(const std::string& path);
+
+  // What the explorer shows an entry as.
+  enum EntryKind : unsigned char { kOtherEntry, kFolderEntry, kClipEntry };
+  static EntryKind kindOf(const ofFile& entry, bool folder);
+  // The kind of each listed entry: from the listing, then read again for the rows in view
+  // at most once a second by update, so that the draw asks nothing of the file system.
+  std::vector<EntryKind> entryKinds;
+  c_everySecond kindReading;
+  void rereadShownKinds();
 };

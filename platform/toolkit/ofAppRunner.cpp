@@ -58,6 +58,8 @@ void giveBackHangUp() {
 constexpr int kRateWindow = 32;
 double durations[kRateWindow] = {};
 int durationCount = 0, durationNext = 0;
+// The loop's clock (ofGetLoopTimef).
+double loopSeconds = 0;
 
 struct Hook {
   const void* owner;
@@ -92,6 +94,7 @@ void runHandedWork() {
 
 void recordFrameDuration(double seconds) {
   if (seconds <= 0) return;  // the first frame of a loop: no interval before it
+  loopSeconds += seconds;
   durations[durationNext] = seconds;
   durationNext = (durationNext + 1) % kRateWindow;
   durationCount = std::min(durationCount + 1, kRateWindow);
@@ -373,6 +376,8 @@ void ofSetFrameRate(int fps) {
   // Above kMaxFrameRate the loop would spin instead of sleeping between frames.
   if (fps > 0) frameRate = std::min(fps, kMaxFrameRate);
 }
+
+double ofGetLoopTimef() { return loopSeconds; }
 
 float ofGetFrameRate() {
   double total = 0;

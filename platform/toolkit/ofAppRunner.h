@@ -24,6 +24,10 @@ constexpr int kMaxFrameRate = 120;
 // unchanged.
 void ofSetFrameRate(int fps);
 float ofGetFrameRate();
+// Seconds on the loop's clock: the intervals between the frames so far, added up as the
+// loop measures them (the test driver's frames are 1/fps apart). It stands still within
+// a frame and between frames.
+double ofGetLoopTimef();
 // Asks for vertical sync; the loop paces frames by its own clock either way.
 void ofSetVerticalSync(bool sync);
 void ofSetEscapeQuitsApp(bool quits);

@@ -381,14 +381,18 @@ size_t ofDirectory::listDir() {
   fs::directory_iterator it(ofToDataPath(path_), ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (!name.empty() && name[0] != '.') entries_.push_back(std::move(name));
+    if (name.empty() || name[0] == '.') continue;
+    // The type comes with the listing on most file systems; a link is followed.
+    std::error_code typeError;
+    const bool folder = it->is_directory(typeError);
+    entries_.push_back(Entry{std::move(name), folder});
   }
   // Byte order, as ls lists in the C locale: the same folder always lists the same way.
-  std::sort(entries_.begin(), entries_.end());
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   return entries_.size();
 }
 
 ofFile ofDirectory::getFile(size_t i) const {
   if (i >= entries_.size()) return ofFile();
-  return ofFile(path_ + entries_[i], ofFile::Reference);
+  return ofFile(path_ + entries_[i].name, ofFile::Reference);
 }

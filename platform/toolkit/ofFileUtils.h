@@ -124,10 +124,17 @@ public:
   // Entry i of the last listing (0 <= i < numFiles()) as a Reference to path() + name;
   // outside the listing, a file with an empty path that names nothing.
   ofFile getFile(size_t i) const;
+  // Whether entry i was a folder (or a link to one) when listed: the listing tells, so
+  // this asks nothing of the file system. False outside the listing.
+  bool isDirectory(size_t i) const { return i < entries_.size() && entries_[i].folder; }
   // The folder as opened, ending with '/' (empty for the data folder itself).
   std::string path() const { return path_; }
 
 private:
   std::string path_;
-  std::vector<std::string> entries_;   // file names
+  struct Entry {
+    std::string name;
+    bool folder;
+  };
+  std::vector<Entry> entries_;
 };

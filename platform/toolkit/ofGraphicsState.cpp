@@ -3,8 +3,8 @@
 
 namespace ofGraphicsState {
 namespace {
+// What every frame starts drawing with: white, alpha blending on.
 constexpr Color kStartColor{1, 1, 1, 1};
-// Alpha blending is on until the program says otherwise.
 constexpr ofBlendMode kStartBlendMode = OF_BLENDMODE_ALPHA;
 Color current = kStartColor;
 Color bg{0.8f, 0.8f, 0.8f, 1};

@@ -10,6 +10,7 @@
 
 #include "app_harness.h"
 #include "button.h"
+#include "home.h"
 #include "eventually.h"
 #include "jack_server.h"
 #include "midiInput.h"
@@ -146,3 +147,30 @@ TEST_F(SettingsMidi, TheStoredPortIsTheOneLeftOpenAfterStartUp) {
 }
 
 }  // namespace
+
+// The home menu and the settings screen list the ports once a second, not at every
+// frame: a port that appears shows within the second.
+TEST_F(SettingsMidi, APortThatAppearsIsListedWithinASecond) {
+  start();
+  toHome();
+  driver->frame();  // the home menu lists the ports: none
+  EXPECT_EQ(app->home->midiPortsText, "");
+  const std::string first = addPort().portName();
+  driver->frame(23);  // 0.92 s at 25 fps
+  EXPECT_EQ(app->home->midiPortsText, "") << "listed less than a second ago";
+  driver->frame(3);
+  EXPECT_NE(app->home->midiPortsText.find("- " + first + "\n"), std::string::npos) << app->home->midiPortsText;
+
+  click(303 + 114 * 3 + 50, 360);  // the SETTINGS box
+  driver->frame(2);                 // the screen changes, then it lists the ports
+  ASSERT_EQ(app->state, STATE_SETTINGS);
+  c_options* o = app->options;
+  const int before = o->nbMidiPorts;
+  ASSERT_GE(before, 1);
+  const std::string second = addPort().portName();
+  driver->frame(23);
+  EXPECT_EQ(o->nbMidiPorts, before) << "listed less than a second ago";
+  driver->frame(3);
+  EXPECT_EQ(o->nbMidiPorts, before + 1);
+  EXPECT_GE(indexOf(o->midiPortNames, second), 0);
+}

@@ -281,6 +281,21 @@ TEST_F(PlaylistScreen, TheExplorerMarksFoldersClipsAndOtherFiles) {
   EXPECT_EQ(countOf(region(1030, 632, 72, 24), 0xFFFFFF), 0);
 }
 
+// The explorer takes an entry's kind from the listing and looks at the rows shown again
+// once a second, not at every frame: a clip that became a folder shows as one within
+// the second.
+TEST_F(PlaylistScreen, AnEntryThatChangesKindShowsAsItsNewKindWithinASecond) {
+  driver->frame();  // the rows shown are looked at
+  fs::remove(data.dir().file("videos/a-clip.mp4"));
+  fs::create_directories(data.dir().file("videos/a-clip.mp4"));
+  driver->frame(23);  // 0.92 s at 25 fps
+  EXPECT_GT(countOf(region(1055, 150, 120, 20), 0xFFFFFF), 10) << "still the clip it was";
+  EXPECT_EQ(countOf(region(1055, 150, 120, 20), kBlue), 0);
+  driver->frame(3);
+  EXPECT_GT(countOf(region(1055, 150, 120, 20), kBlue), 10) << "now a folder";
+  EXPECT_EQ(countOf(region(1055, 150, 120, 20), 0xFFFFFF), 0);
+}
+
 TEST_F(PlaylistScreen, LongEntryNamesShowTheirLast48Characters) {
   struct Case {
     std::string name, shown;

@@ -74,8 +74,7 @@ TEST_F(SettingsScreen, RowsShowTheirNotesAndConflictsInRed) {
   o->others[1]->pitch = 61;
   o->effects[6]->pitch = 61;  // not in use: neither drawn nor compared
   o->checkForConflicts();
-  // Two ports counted but none listed when drawing, as when both went away in
-  // between: the radios are drawn without a name.
+  // Two ports counted but no name listed: the radios are drawn without a name.
   o->nbMidiPorts = 2;
   drawFrame([&] { o->draw(app->uiTexture); });
 

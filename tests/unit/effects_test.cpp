@@ -44,15 +44,21 @@ struct Frame {
 Px tagged(int x, int y) { return {x & 0xFF, x >> 8, y & 0xFF, 7}; }
 int columnOf(const Px& p) { return p.r | (p.g << 8); }
 
-// Runs check with the per-pixel loops on the baseline instructions, then on the wider
-// ones where this processor has them, which are left on as the program starts with them.
+// Runs check with the per-pixel loops in each form this build and processor have: the
+// generic one, the baseline instructions' and the wider ones', which are left on as the
+// program starts with them.
 void withEachLoopWidth(const std::function<void()>& check) {
-  for (bool wide : {false, true}) {
-    if (useWidePixelLoops(wide) != wide) continue;
-    SCOPED_TRACE(wide ? "wide loops" : "baseline loops");
+  struct Form {
+    PixelLoops form;
+    const char* name;
+  } forms[] = {{kGenericPixelLoops, "generic loops"}, {kBaselinePixelLoops, "baseline loops"},
+               {kWidePixelLoops, "wide loops"}};
+  for (const Form& f : forms) {
+    if (usePixelLoops(f.form) != f.form) continue;
+    SCOPED_TRACE(f.name);
     check();
   }
-  useWidePixelLoops(true);
+  usePixelLoops(kWidePixelLoops);
 }
 
 }  // namespace

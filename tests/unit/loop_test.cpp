@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 #include <vector>
+#include "everySecond.h"
 #include "ofMain.h"
 #include "ofTestDriver.h"
 
@@ -119,4 +120,31 @@ TEST(Loop, TheMeasuredRateCountsFrameIntervalsFromTheSecondFrameOn) {
         std::_Exit(problems.empty() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The loop's clock advances by the frame intervals only: 1/fps a frame under the test
+// driver, still within a frame. A reading paced by it is due at the first look, then a
+// second or a frame more after the last.
+TEST(Loop, TheLoopClockPacesAReadingToOnceASecond) {
+  ofTestDriver driver(nullptr);
+  ofSetFrameRate(25);
+  driver.frame();
+  const double start = ofGetLoopTimef();
+  driver.frame(5);
+  EXPECT_NEAR(ofGetLoopTimef() - start, 0.2, 1e-9);
+
+  c_everySecond reading;
+  std::vector<int> dueAt;
+  for (int frame = 0; frame < 250; frame++) {
+    driver.frame();
+    if (reading.due()) dueAt.push_back(frame);
+    EXPECT_FALSE(reading.due()) << "a second look in the same frame, frame " << frame;
+  }
+  ASSERT_FALSE(dueAt.empty());
+  EXPECT_EQ(dueAt.front(), 0);
+  for (size_t i = 1; i < dueAt.size(); i++) {
+    const int gap = dueAt[i] - dueAt[i - 1];
+    EXPECT_TRUE(gap == 25 || gap == 26) << "frames between readings: " << gap;
+  }
+  EXPECT_GE(dueAt.size(), 9u);
 }
