@@ -135,8 +135,9 @@ ofLinkEnd ofFollowLinks(const std::string& path) {
       if (err == ENOENT) return {ofLinkEnd::File, at.string(), 0};
       return {ofLinkEnd::Failed, at.string(), err};
     }
-    if (S_ISDIR(info.st_mode)) return {ofLinkEnd::Failed, at.string(), EISDIR};
-    if (!S_ISLNK(info.st_mode)) return {ofLinkEnd::File, at.string(), 0};
+    if (S_ISREG(info.st_mode)) return {ofLinkEnd::File, at.string(), 0};
+    // A folder, or a FIFO or device that a link may well lead to: never replaced.
+    if (!S_ISLNK(info.st_mode)) return {ofLinkEnd::Failed, at.string(), S_ISDIR(info.st_mode) ? EISDIR : EINVAL};
     std::string target;
     if (!readLink(at, target)) return {ofLinkEnd::Failed, at.string(), errno};
     // Not normalised: ".." after a linked folder is that folder's parent, as the kernel takes it.

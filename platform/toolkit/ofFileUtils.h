@@ -34,7 +34,8 @@ public:
   // over it: the target is never left half written. A symbolic link is followed to the
   // file it finally names, which is replaced in its own folder with its mode (and its
   // owner, where the process may set it) kept; a link that leads nowhere or loops is
-  // left as it is and the open fails (see getLinkFault). Reference only names the path.
+  // left as it is and the open fails (see getLinkFault), as it does where a folder, a
+  // FIFO or a device stands at the end. Reference only names the path.
   bool open(const std::string& path, Mode mode = ReadOnly);
   // For WriteOnly: false when anything could not be written (the old file stays).
   // The destructor closes the same way when the caller did not.
@@ -98,7 +99,7 @@ struct ofLinkEnd {
     File,      // path names it: a regular file, or nothing yet where the chain starts
     Dangling,  // a link whose end does not exist
     Loop,      // links that loop, or a chain too long to follow
-    Failed,    // what stands there cannot be told (error says why), or is a folder
+    Failed,    // what stands there cannot be told, or is no regular file (error says why)
   };
   Kind kind = Failed;
   std::string path;

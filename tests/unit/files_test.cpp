@@ -194,6 +194,20 @@ TEST_F(FilesTest, TargetThatIsAFolderFailsAndKeepsTheFolder) {
   EXPECT_EQ(allNames(data_ / "userdata"), std::set<std::string>{"settings.xml"});
 }
 
+// What a link may lead to besides a file (a FIFO here; a device such as /dev/null alike)
+// is never replaced by a save through it.
+TEST_F(FilesTest, ALinkToSomethingElseThanAFileFailsAndKeepsIt) {
+  const fs::path fifo = fs::path(tmp_.path()) / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(data_ / "userdata");
+  fs::create_symlink(fifo, data_ / "userdata/settings.xml");
+  ofFile out("userdata/settings.xml", ofFile::WriteOnly);
+  out << "x";
+  EXPECT_FALSE(out.close());
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(allNames(tmp_.path()), (std::set<std::string>{"data", "fifo"}));
+}
+
 TEST_F(FilesTest, UnreadablePathsGiveEmptyText) {
   fs::create_directories(data_ / "userdata/folder");
   for (const char* path : {"userdata/missing.xml", "userdata/folder", "nowhere/x.xml"}) {
