@@ -137,4 +137,36 @@ TEST_F(FirstRun, TheStarterPlaylistsAreCountedSavedAsWrittenAndTheDemoMixes) {
   EXPECT_EQ(app().err(), "");
 }
 
+// The set-up on a data folder that already holds clips (so it makes none; these stand in
+// for the demo clips by name) leaves a playlists file there alone, and writes a missing
+// one within the clip limit of the settings file.
+TEST(FirstRunSetUp, KeepsAnExistingPlaylistsFileAndWritesANewOneWithinTheClipLimit) {
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  std::string empties;
+  for (int i = 2; i <= 10; i++)
+    empties += "\t<playlist>\n\t\t<name>playlist " + std::to_string(i) + "</name>\n\t</playlist>\n";
+  struct Case {
+    const char* what;
+    const char* settings;   // userdata/settings.xml, none when null
+    const char* playlists;  // userdata/playlists.xml before, none when null
+    std::string after;
+  } cases[] = {
+      {"an existing file", nullptr, "<all><playlist><name>mine</name></playlist></all>",
+       "<all><playlist><name>mine</name></playlist></all>"},
+      {"a limit of two clips", "<all>\n<maxTracks>2</maxTracks>\n</all>\n", nullptr,
+       declaration + "<all>\n\t<playlist>\n\t\t<name>demo</name>\n\t\t<track>videos/smptebars-1280x720.mp4</track>\n"
+                     "\t\t<track>videos/testsrc2-640x360.mp4</track>\n\t</playlist>\n" + empties + "</all>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir data;
+    for (const char* clip : {"smptebars-1280x720.mp4", "testsrc2-640x360.mp4", "testsrc-640x360.h264"})
+      data.write(std::string("videos/") + clip, "");
+    if (c.settings) data.write("userdata/settings.xml", c.settings);
+    if (c.playlists) data.write("userdata/playlists.xml", c.playlists);
+    ASSERT_TRUE(setUp(data.path()));
+    EXPECT_EQ(data.read("userdata/playlists.xml"), c.after);
+  }
+}
+
 }  // namespace
