@@ -13,7 +13,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 clips: build
-	bash scripts/make-sample-clips data/videos
+	bash scripts/make-sample-clips data
 
 run: build clips
 	$(BUILD)/bin/corvanel

@@ -12,26 +12,32 @@ ProgramRun::ProgramRun() {
   fs::create_symlink(fs::path(CORVANEL_SOURCE_DIR) / "data" / "ui", folder_.file("data/ui"));
 }
 
-void ProgramRun::start(const std::string& display) {
+ProcessOptions ProgramRun::options() const {
   ProcessOptions options;
   options.argv = {folder_.file("corvanel")};
-  options.setEnv = {{"DISPLAY", display}, {"JACK_NO_START_SERVER", "1"}};
-  options.unsetEnv = {"SDL_VIDEODRIVER"};
+  options.setEnv = {{"JACK_NO_START_SERVER", "1"}};
+#ifdef CORVANEL_PROGRAM_PRELOAD
+  options.setEnv["LD_PRELOAD"] = CORVANEL_PROGRAM_PRELOAD;
+#endif
   options.workingDir = folder_.path();
+  return options;
+}
+
+void ProgramRun::start(const std::string& display) {
+  ProcessOptions options = this->options();
+  options.setEnv["DISPLAY"] = display;
+  options.unsetEnv = {"SDL_VIDEODRIVER"};
   process_ = std::make_unique<ChildProcess>(options);
 }
 
 void ProgramRun::startWithoutDisplay(const std::string& videoDriver) {
-  ProcessOptions options;
-  options.argv = {folder_.file("corvanel")};
-  options.setEnv = {{"JACK_NO_START_SERVER", "1"}};
+  ProcessOptions options = this->options();
   options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
   if (videoDriver.empty()) {
     options.unsetEnv.insert(options.unsetEnv.end(), {"SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
   } else {
     options.setEnv["SDL_VIDEODRIVER"] = videoDriver;
   }
-  options.workingDir = folder_.path();
   process_ = std::make_unique<ChildProcess>(options);
 }
 

@@ -20,7 +20,8 @@ public:
   ProgramRun();
 
   // Starts the program on an X display, with the JACK client forbidden to start
-  // a server of its own and no SDL video driver forced.
+  // a server of its own and no SDL video driver forced. The test program's own
+  // environment is sealed (sealed_environment.h): the program reaches no desktop either.
   void start(const std::string& display);
   // Starts the program with no display at all (no DISPLAY, no WAYLAND_DISPLAY) and
   // SDL_VIDEODRIVER set to `videoDriver`; an empty one leaves SDL to choose, with no
@@ -40,6 +41,10 @@ public:
   ::testing::AssertionResult waitForWindow(const XDoTool& xdo, WindowGeometry& window);
 
 private:
+  // What every start shares: the binary, the folder, no JACK server started by the
+  // program, and under ASan the libraries it keeps mapped (tests/CMakeLists.txt).
+  ProcessOptions options() const;
+
   TempDir folder_;
   std::unique_ptr<ChildProcess> process_;
 };
