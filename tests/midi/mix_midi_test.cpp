@@ -28,14 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// ThreadSanitizer makes each lock and wake-up that a message takes a hundred times
-// dearer: a frame rate measured under it says nothing of the program's.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kUnderThreadSanitizer = true;
-#else
-constexpr bool kUnderThreadSanitizer = false;
-#endif
-
 // Sees every message the MIDI kit hands to its listeners. Added after the application,
 // it is called with a message once the application has queued it for the main thread.
 class Arrivals : public ofxMidiListener {
@@ -250,16 +242,16 @@ struct FloodCount {
 
 // Ten seconds of 10,125 messages a second (27 each JACK period) while mixing seven
 // clips: notes of every kind of row on any channel, among note-offs, note-ons of velocity
-// 0, control changes, clock ticks and active sensing carrying the same numbers. The
-// frames run at the program's rate meanwhile and must keep it (within a wide margin;
-// not judged under ThreadSanitizer).
+// 0, control changes, clock ticks and active sensing carrying the same numbers, while
+// frames run at the program's rate. (The frame rate kept meanwhile is measured in the
+// mix soak bench, not here.)
 // Every message the MIDI kit delivered must have acted, once and in order: the mix must
 // then hold the state those messages make. Between the sender and the kit, JACK loses
 // the messages of a period in which a client ran late (an xrun) or carries the period
 // before twice, so the messages delivered must be the ones sent, in order, over a flood
 // without xruns, and otherwise differ in number by no more than the xruns explain. Then
 // notes that bring the mix to a known state, which the screen must show.
-TEST_F(MixMidi, AFloodOfMessagesKeepsTheFrameRateAndLosesNone) {
+TEST_F(MixMidi, AFloodOfMessagesLosesNoneAndEndsAsTheirSum) {
   using F = FloodCount;
   using Bytes = std::vector<unsigned char>;
   using Clock = std::chrono::steady_clock;
@@ -307,13 +299,11 @@ TEST_F(MixMidi, AFloodOfMessagesKeepsTheFrameRateAndLosesNone) {
   const int xruns = sender->xruns();
   const auto started = Clock::now();
   for (const Bytes& m : flood) sender->send(m);
-  int frames = 0;
   std::size_t lastCount = base;
   auto lastGrowth = started, due = started;
   // Until every message arrived, or none did for a second once all were written.
   for (;;) {
     driver->frame();
-    frames++;
     const std::size_t count = arrivals.count();
     if (count == base + flood.size()) break;
     if (count != lastCount) lastCount = count, lastGrowth = Clock::now();
@@ -323,12 +313,8 @@ TEST_F(MixMidi, AFloodOfMessagesKeepsTheFrameRateAndLosesNone) {
     if (due < Clock::now() - 40ms) due = Clock::now();
     std::this_thread::sleep_until(due);
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   const int lateLosses = sender->xruns() - xruns;
   driver->frame(2);  // the last messages handed over, then drawn
-  if (!kUnderThreadSanitizer) {
-    EXPECT_GE(frames, 0.5 * 25 * seconds) << frames << " frames in " << seconds << " s";
-  }
 
   const std::vector<Bytes> seen = arrivals.since(base);
   RecordProperty("xruns", lateLosses);
