@@ -154,13 +154,6 @@ struct MixedClips {
   c_mix* mix = nullptr;
 };
 
-void report(benchmark::State& state, const std::string& name, std::vector<double>& v) {
-  std::sort(v.begin(), v.end());
-  state.counters[name + "_min"] = v.front();
-  state.counters[name + "_median"] = v[v.size() / 2];
-  state.counters[name + "_max"] = v.back();
-}
-
 // One mix frame's update, draw and overlay, with all six effects on both layers, then
 // with none: the main thread's CPU time (frame copies, effects, uploads, overlay) and the
 // wall time until the renderer has finished, as shares of the 40 ms budget; the CPU time
@@ -195,10 +188,10 @@ void BM_MixFrame720pAllEffects(benchmark::State& state) {
       m.driver->frame();  // the loop's own steps between frames (the players' restarts)
     }
   }
-  report(state, "main_thread_cpu_of_budget", cpuShare);
-  report(state, "wall_with_renderer_of_budget", wallShare);
-  report(state, "main_thread_cpu_of_budget_no_effects", cpuShareNoEffects);
-  report(state, "main_thread_cpu_per_memcpy", cpuPerMemcpy);
+  reportSpread(state, "main_thread_cpu_of_budget", cpuShare);
+  reportSpread(state, "wall_with_renderer_of_budget", wallShare);
+  reportSpread(state, "main_thread_cpu_of_budget_no_effects", cpuShareNoEffects);
+  reportSpread(state, "main_thread_cpu_per_memcpy", cpuPerMemcpy);
 }
 BENCHMARK(BM_MixFrame720pAllEffects)->Iterations(50)->Unit(benchmark::kMillisecond);
 
@@ -255,9 +248,9 @@ void BM_MixLoopVsFfmpegCli(benchmark::State& state) {
     cliFps.push_back(cli);
     ratios.push_back(loop / cli);
   }
-  report(state, "ratio", ratios);
-  report(state, "loop_cpu_fps", loopFps);
-  report(state, "cli_cpu_fps", cliFps);
+  reportSpread(state, "ratio", ratios);
+  reportSpread(state, "loop_cpu_fps", loopFps);
+  reportSpread(state, "cli_cpu_fps", cliFps);
 }
 BENCHMARK(BM_MixLoopVsFfmpegCli)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -294,7 +287,7 @@ void BM_LayerDrawsVsFfmpegCliFrame(benchmark::State& state) {
     ratios.push_back(draws / cliFrame);
     ofTarget.push_back(draws * 1.2 / cliFrame);
   }
-  report(state, "ratio", ratios);
-  report(state, "share_of_1_2x_frame", ofTarget);
+  reportSpread(state, "ratio", ratios);
+  reportSpread(state, "share_of_1_2x_frame", ofTarget);
 }
 BENCHMARK(BM_LayerDrawsVsFfmpegCliFrame)->Iterations(5)->Unit(benchmark::kMillisecond);

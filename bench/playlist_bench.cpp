@@ -5,6 +5,7 @@
 // 10,000 entries against 30, the editor's and the chooser's frames with a 15 MB playlist
 // name against a short one, and the clip size probe against the clip player's open.
 #include <benchmark/benchmark.h>
+#include "bench_support.h"
 #include <dirent.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -82,14 +83,6 @@ const BenchData& data() {
   return made;
 }
 
-// Per-round ratios and their spread, as counters.
-void report(benchmark::State& state, const std::string& name, std::vector<double> ratios) {
-  std::sort(ratios.begin(), ratios.end());
-  state.counters[name + "_min"] = ratios.front();
-  state.counters[name + "_median"] = ratios[ratios.size() / 2];
-  state.counters[name + "_max"] = ratios.back();
-}
-
 void setMaxTracks(int n) {
   data().write("userdata/settings.xml", "<all><maxTracks>" + std::to_string(n) + "</maxTracks></all>");
 }
@@ -142,8 +135,8 @@ void BM_StartUpWith50ClipsAPlaylistVsNone(benchmark::State& state) {
       heap50 = full.editorHeapMB;
     }
   }
-  report(state, "ratio", ratios);
-  report(state, "extra_ms", extraMs);
+  reportSpread(state, "ratio", ratios);
+  reportSpread(state, "extra_ms", extraMs);
   state.counters["buttons_MB"] = heap50 - heap0;  // 5,000 slot buttons
   state.counters["buttons_MB_over_2MB"] = (heap50 - heap0) / 2.0;
 }
@@ -210,10 +203,10 @@ void BM_EditorFrame50x50VsEmpty(benchmark::State& state) {
     }
   }
   delete app;
-  report(state, "ratio", ratios);
-  report(state, "share_of_40ms", budget);
-  report(state, "read_back_ratio", readBackRatios);
-  report(state, "read_back_share_of_40ms", readBackBudget);
+  reportSpread(state, "ratio", ratios);
+  reportSpread(state, "share_of_40ms", budget);
+  reportSpread(state, "read_back_ratio", readBackRatios);
+  reportSpread(state, "read_back_share_of_40ms", readBackBudget);
 }
 BENCHMARK(BM_EditorFrame50x50VsEmpty)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -310,8 +303,8 @@ void BM_ReadDir10000ClipsVsReaddir(benchmark::State& state) {
     }
   }
   delete app;
-  report(state, "ratio", ratios);
-  report(state, "readDir_ms", ms);
+  reportSpread(state, "ratio", ratios);
+  reportSpread(state, "readDir_ms", ms);
 }
 BENCHMARK(BM_ReadDir10000ClipsVsReaddir)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -340,7 +333,7 @@ void BM_ExplorerFrame10000EntriesVs30(benchmark::State& state) {
     }
   }
   delete app;
-  report(state, "ratio", ratios);
+  reportSpread(state, "ratio", ratios);
 }
 BENCHMARK(BM_ExplorerFrame10000EntriesVs30)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -383,7 +376,7 @@ void BM_SizeProbe720pVsPlayerOpen(benchmark::State& state) {
     }
   }
   delete app;
-  report(state, "ratio", ratios);
+  reportSpread(state, "ratio", ratios);
 }
 BENCHMARK(BM_SizeProbe720pVsPlayerOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
 

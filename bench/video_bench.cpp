@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "clips.h"
 #include "ofLog.h"
 #include "ofxOMXClipDecoder.h"
 #include "ofxOMXPlayer.h"
@@ -32,44 +33,36 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The bench's clips, made once with the ffmpeg command line (libx264 at its default
-// settings, as a performer's clips would be) and removed at exit.
+// settings, as a performer's clips would be, unless said otherwise) by the tests' clip
+// makers, and removed at exit.
 class BenchClips {
 public:
   BenchClips() {
     ofSetLogLevel(OF_LOG_SILENT);
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvanel-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
     make("long720.mp4", 250);
     make("short720.mp4", 75);
     make("limited720.mp4", 100);
     make("full720.mp4", 100, {"-pix_fmt", "yuvj420p"});
     make("gop720.mp4", 100, {"-g", "50"});
-    // Cut without re-encoding: an edit list hides the 25 frames before the cut.
-    ffmpeg({"-ss", "1.0", "-i", path("gop720.mp4"), "-c", "copy", path("cut720.mp4")});
+    // Cut without re-encoding: an edit list hides the 32 frames before the cut.
+    made_.cutWithoutReencoding(path("gop720.mp4"), "cut720.mp4", 1.3);
     make("loop720.mp4", 25);
     make("loop720.h264", 25);
+    made_.counted("gop250-720.mp4", 1280, 720, 100, 25, Coding::h264Gop(250));
+    made_.counted("bframes720.mp4", 1280, 720, 50, 25, Coding::h264BFrames());
+    made_.counted("hevc720.mp4", 1280, 720, 50, 25, Coding::hevc());
+    made_.counted("vp9-720.webm", 1280, 720, 50, 25, Coding::vp9());
   }
-  ~BenchClips() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string path(const std::string& name) const { return made_.path(name); }
 
 private:
-  void ffmpeg(std::vector<std::string> arguments) {
-    std::vector<std::string> a = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
-    a.insert(a.end(), arguments.begin(), arguments.end());
-    runCommand(a);
-  }
   void make(const std::string& name, int frames, std::vector<std::string> encoding = {"-pix_fmt", "yuv420p"}) {
     std::vector<std::string> a = {"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25", "-frames:v", std::to_string(frames),
                                   "-an", "-c:v", "libx264"};
     a.insert(a.end(), encoding.begin(), encoding.end());
-    a.push_back(path(name));
-    ffmpeg(a);
+    made_.make(name, a);
   }
-  std::string dir_;
+  TestClips made_;
 };
 
 const BenchClips& clips() {
@@ -151,12 +144,15 @@ BENCHMARK(BM_FullRangeVsLimitedRange720p)->Iterations(3)->Repetitions(3)->Unit(b
 
 // --- the loop point -----------------------------------------------------------------------
 
-// Plays a 720p clip through several loops, noting when each frame came on show (polled
-// every 0.2 ms): the interval from the last frame to frame 0, and from frame 0 to frame
-// 1, each at its worst, as a ratio to the frame period (1/25 s).
-void loopPoint(benchmark::State& state, const std::string& name) {
+// Plays a 720p clip of 25 frames a second through several loops, noting when each frame
+// came on show (polled every 0.2 ms): at each loop (the counter going back), the interval
+// from the last frame before it to the first after it, and from that one to the next,
+// each at its worst, as a ratio to the frame period; and the longer of the two at each
+// loop, as its spread over the loops.
+void loopPoint(benchmark::State& state, const std::string& name, int loops = 3) {
   const double period = 1.0 / 25;
   double worstLast = 0, worstFirst = 0;
+  std::vector<double> longest;
   for (auto _ : state) {
     ofxOMXPlayer player;
     ofxOMXPlayerSettings settings;
@@ -167,20 +163,23 @@ void loopPoint(benchmark::State& state, const std::string& name) {
     }
     int last = 0;
     auto changed = Clock::now();
-    double lastToFirst = 0;
-    // Three loops or more (a raw stream tells no count: its 25 frames).
+    double lastToFirst = -1;  // at the loop just seen, until the next change
+    // The loops asked for, and a second more (a raw stream tells no count: its 25 frames).
     const int frames = player.getTotalNumFrames() > 0 ? player.getTotalNumFrames() : 25;
-    const auto end = Clock::now() + std::chrono::milliseconds(std::max(3500, frames * 40 * 3 + 500));
+    const auto end = Clock::now() + std::chrono::milliseconds(std::max(3500, frames * 40 * loops + 1000));
     while (Clock::now() < end) {
       const int frame = player.getCurrentFrame();
       if (frame != last) {
         const double interval = secondsSince(changed);
         changed = Clock::now();
-        if (frame == 0) {
+        if (lastToFirst >= 0) {
+          worstFirst = std::max(worstFirst, interval);
+          longest.push_back(std::max(lastToFirst, interval) / period);
+          lastToFirst = -1;
+        }
+        if (frame < last) {
           lastToFirst = interval;
           worstLast = std::max(worstLast, interval);
-        } else if (frame == 1 && lastToFirst > 0) {
-          worstFirst = std::max(worstFirst, interval);
         }
         last = frame;
       }
@@ -189,13 +188,24 @@ void loopPoint(benchmark::State& state, const std::string& name) {
   }
   state.counters["last_frame_held_in_periods"] = worstLast / period;
   state.counters["first_frame_held_in_periods"] = worstFirst / period;
+  reportSpread(state, "longest_at_loop_in_periods", longest);
 }
 void BM_LoopPoint720p(benchmark::State& state) { loopPoint(state, "loop720.mp4"); }
 void BM_LoopPoint720pRawH264(benchmark::State& state) { loopPoint(state, "loop720.h264"); }
+// ffmpeg -ss 1.3 -i gop720.mp4 -c copy cut720.mp4, from a clip with a keyframe every 50.
 void BM_LoopPoint720pCutWithEditList(benchmark::State& state) { loopPoint(state, "cut720.mp4"); }
+// 100 frames after a single keyframe (a keyframe every 250 frames).
+void BM_LoopPoint720pGop250(benchmark::State& state) { loopPoint(state, "gop250-720.mp4"); }
+void BM_LoopPoint720pBFrames(benchmark::State& state) { loopPoint(state, "bframes720.mp4", 5); }
+void BM_LoopPoint720pHevc(benchmark::State& state) { loopPoint(state, "hevc720.mp4", 5); }
+void BM_LoopPoint720pVp9(benchmark::State& state) { loopPoint(state, "vp9-720.webm", 5); }
 BENCHMARK(BM_LoopPoint720p)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoopPoint720pRawH264)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoopPoint720pCutWithEditList)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopPoint720pGop250)->Iterations(1)->Repetitions(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopPoint720pBFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopPoint720pHevc)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopPoint720pVp9)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // --- updatePixels against memcpy ---------------------------------------------------------
 
@@ -254,20 +264,6 @@ double residentMegabytes() {
   long pages = 0, resident = 0;
   statm >> pages >> resident;
   return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// CPU time of every thread of the process but the calling one (which reads it), from the
-// scheduler's nanosecond counters.
-double otherThreadsCpuSeconds() {
-  const std::string self = std::to_string(gettid());
-  long long nanoseconds = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    if (task.path().filename() == self) continue;
-    std::ifstream schedstat(task.path() / "schedstat");
-    long long onCpu = 0;
-    if (schedstat >> onCpu) nanoseconds += onCpu;
-  }
-  return nanoseconds * 1e-9;
 }
 
 bool showsAFrame(ofxOMXPlayer& player) {

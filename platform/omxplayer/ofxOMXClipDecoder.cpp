@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include "ofxOMXLog.h"
 
 extern "C" {
@@ -48,6 +49,7 @@ ofxOMXClipDecoder::~ofxOMXClipDecoder() { close(); }
 bool ofxOMXClipDecoder::openContainer(const std::string& path) {
   close();
   ofxOMXRouteFfmpegLog();
+  if (path != path_) reported_ = false;  // a reopening of the same clip reports no more
   path_ = path;
   if (isRegularFile(path_) && openFile()) return true;
   close();
@@ -97,7 +99,16 @@ bool ofxOMXClipDecoder::openFile() {
   const AVRational rate = av_guess_frame_rate(format_, stream, nullptr);
   frameRate_ = rate.num > 0 && rate.den > 0 ? std::clamp(av_q2d(rate), 1.0, 240.0) : 25.0;
   seekByBytes_ = !hasTimestamps_;
+  // Back to the stream's very first packet: the index's first entry where there is an
+  // index, whatever its kind (frames an edit list hides come before the start time, and a
+  // clip cut with its leading non-keyframes kept has no keyframe at the start to seek
+  // back to); else the stream's start time, back to the keyframe before it.
   startTime_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+  startFlags_ = AVSEEK_FLAG_BACKWARD;
+  if (const AVIndexEntry* first = avformat_index_get_entries_count(stream) > 0 ? avformat_index_get_entry(stream, 0) : nullptr) {
+    startTime_ = first->timestamp;
+    startFlags_ = AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY;
+  }
   readRotation();
   countFrames();
   draining_ = false;
@@ -110,14 +121,32 @@ bool ofxOMXClipDecoder::openCodec() {
   if (codec_) return true;
   AVStream* stream = format_->streams[stream_];
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-  if (!decoder) return false;
+  if (!decoder) {
+    report("no decoder for the video", AVERROR_DECODER_NOT_FOUND);
+    return false;
+  }
   codec_ = avcodec_alloc_context3(decoder);
   if (!packet_) packet_ = av_packet_alloc();
-  if (!codec_ || !packet_) return false;
-  if (avcodec_parameters_to_context(codec_, stream->codecpar) < 0) return false;
-  codec_->thread_count = 1;
-  codec_->pkt_timebase = stream->time_base;
-  return avcodec_open2(codec_, decoder, nullptr) >= 0;
+  int result = codec_ && packet_ ? 0 : AVERROR(ENOMEM);
+  if (result == 0) result = avcodec_parameters_to_context(codec_, stream->codecpar);
+  if (result >= 0) {
+    codec_->thread_count = 1;
+    codec_->pkt_timebase = stream->time_base;
+    result = avcodec_open2(codec_, decoder, nullptr);
+  }
+  if (result >= 0) return true;
+  // Half-made, the context must not be taken for an open decoder later.
+  report("cannot open the decoder", result);
+  closeCodec();
+  return false;
+}
+
+void ofxOMXClipDecoder::report(const char* what, int code) {
+  if (reported_ || silenced_) return;
+  reported_ = true;
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  std::cout << path_ << ": " << what << ": " << text << std::endl;
 }
 
 void ofxOMXClipDecoder::readRotation() {
@@ -185,27 +214,44 @@ ofxOMXClipDecoder::Result ofxOMXClipDecoder::decodeBefore(AVFrame* out,
   for (;;) {
     const int received = avcodec_receive_frame(codec_, out);
     if (received == 0) return kFrame;
-    if (received != AVERROR(EAGAIN) || draining_) return kEnd;
+    if (received != AVERROR(EAGAIN) && received != AVERROR_EOF) {
+      report("cannot decode", received);
+      return kEnd;
+    }
+    if (received == AVERROR_EOF || draining_) return kEnd;
     if (deadline != std::chrono::steady_clock::time_point::max() && std::chrono::steady_clock::now() >= deadline)
       return kLater;
 
-    if (av_read_frame(format_, packet_) < 0) {
-      // End of file (or a read error, which ends the stream the same way): hand the
+    const int read = av_read_frame(format_, packet_);
+    if (read < 0) {
+      // End of file, or a read error, which ends the stream the same way: hand the
       // decoder the end so that it gives out the frames it still holds back.
+      if (read != AVERROR_EOF) report("cannot read", read);
       draining_ = true;
-      avcodec_send_packet(codec_, nullptr);
+      const int ended = avcodec_send_packet(codec_, nullptr);
+      if (ended < 0 && ended != AVERROR_EOF) {
+        report("cannot end the stream", ended);
+        return kEnd;
+      }
       continue;
     }
     // Packets before the first keyframe refer to pictures the file does not hold.
     keyframeSeen_ = keyframeSeen_ || (packet_->flags & AV_PKT_FLAG_KEY);
-    if (packet_->stream_index == stream_ && keyframeSeen_) avcodec_send_packet(codec_, packet_);
+    if (packet_->stream_index == stream_ && keyframeSeen_) {
+      // Every frame was received before this packet, so the decoder has room for it: a
+      // refusal is damage in this packet alone, which is skipped.
+      const int sent = avcodec_send_packet(codec_, packet_);
+      if (sent < 0) report("cannot decode a packet", sent);
+    }
     av_packet_unref(packet_);
   }
 }
 
 bool ofxOMXClipDecoder::seekToStart() {
-  if (seekByBytes_) return av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
-  return av_seek_frame(format_, stream_, startTime_, AVSEEK_FLAG_BACKWARD) >= 0;
+  const int sought = seekByBytes_ ? av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE)
+                                  : av_seek_frame(format_, stream_, startTime_, startFlags_);
+  if (sought < 0) report("cannot seek to the start", sought);
+  return sought >= 0;
 }
 
 bool ofxOMXClipDecoder::rewind() {

@@ -1,7 +1,13 @@
 #pragma once
 // The decoding half of the video kit: demultiplexes one clip file and decodes its video
-// stream frame after frame, with FFmpeg. One owner at a time (the player guards it with
-// a lock); it starts no threads of its own.
+// stream frame after frame, with FFmpeg. One owner at a time (the player's decode thread,
+// once the player has set it up); it starts no threads of its own.
+//
+// Every libav call's result is checked. Once the container is open, the first failure
+// prints one line to standard output naming the clip and libav's text for the error;
+// later ones print nothing, so a damaged clip looping in a mix does not flood the output.
+// Files whose container cannot be opened are refused silently (the program tells the
+// performer in its own words).
 #include <chrono>
 #include <string>
 
@@ -26,7 +32,8 @@ public:
   bool openContainer(const std::string& path);
   // Makes the decoder ready; the costly half of opening, meant for the player's thread.
   // The decoder runs single-threaded (thread_count 1): a mix keeps up to fifty clips
-  // open, and fifty thread pools would cost far more memory than they save time.
+  // open, and fifty thread pools would cost far more memory than they save time. A
+  // decoder that cannot be opened is freed again: false, and the decoder stays closed.
   bool openCodec();
   // Both halves at once.
   bool open(const std::string& path) { return openContainer(path) && openCodec(); }
@@ -35,12 +42,13 @@ public:
   // ready again, after which rewind starts from the first frame.
   void closeCodec();
   bool isOpen() const { return format_ != nullptr; }
+  bool isCodecOpen() const { return codec_ != nullptr; }
 
   // Decodes the next frame of the stream into out (which is unreferenced first). False at
   // the end of the stream, or where the data cannot be decoded any further; packets that
-  // fail to decode on their own are skipped, and so are frames the container hides (an
-  // edit list's) and the frames before the first keyframe, which have nothing to be
-  // decoded from.
+  // fail to decode on their own are skipped (the first such failure is reported), and so
+  // are frames the container hides (an edit list's) and the frames before the first
+  // keyframe, which have nothing to be decoded from.
   bool decodeNext(AVFrame* out);
   // The same, but giving up between two packets once the deadline has passed: then it
   // returns kLater and a later call goes on where this one stopped.
@@ -50,8 +58,14 @@ public:
   // Back to the first frame without reopening, so a loop shows no pause: a container
   // with timestamps (mp4) seeks to the stream's start time; a raw elementary stream
   // (.h264), which has neither timestamps nor an index, seeks to byte 0. Reopens the file
-  // as a last resort.
+  // as a last resort. False, doing nothing, while the decoder is closed.
   bool rewind();
+
+  // Prints what failed and libav's text for code, on one line naming the clip, unless a
+  // line was printed for this clip already.
+  void report(const char* what, int code);
+  // Prints nothing at all: for a second decoder of a clip whose first one reports.
+  void silence() { silenced_ = true; }
 
   // The stored picture's size, as the container gives it (0 before openContainer).
   int width() const { return width_; }
@@ -96,7 +110,10 @@ private:
   bool seekByBytes_ = false;
   bool hasTimestamps_ = true;
   bool keyframeSeen_ = false;
+  bool reported_ = false;
+  bool silenced_ = false;
   long long startTime_ = 0;
+  int startFlags_ = 0;
   double timeBase_ = 0;
   double frameRate_ = 25.0;
   int width_ = 0;

@@ -233,6 +233,48 @@ TEST_F(MixE2E, BadClipsInThePlaylistLeaveTheRestPlaying) {
   endsCleanly();
 }
 
+// Clips that open as files but that no decoder takes, switched to and from with the
+// arrows on layer 1, the layers side by side: the mix goes on drawing (the overlay
+// hidden and shown again over layer 0's clip) and the good clips after them play. (A
+// clip not loaded leaves its layer's last picture in place.)
+TEST_F(MixE2E, ClipsNoDecoderOpensAmongGoodOnesLeaveTheMixDrawing) {
+  const std::string a = clips.solid("a.mp4", 640, 360, 25, 25, {kA.r, kA.g, kA.b});
+  const std::string b = clips.solid("b.mp4", 640, 360, 25, 25, {kB.r, kB.g, kB.b});
+  const std::string c = clips.solid("c.mp4", 640, 360, 25, 25, {kC.r, kC.g, kC.b});
+  const std::string damaged = clips.damagedHevc("damaged.mp4", 640, 360);
+  const std::string noise = clips.startCodeNoise("noise.h264", 1280, 720);
+  ASSERT_NO_FATAL_FAILURE(start(playlistsFile({{"bad", {a, damaged, b, noise, c}}})));
+  ASSERT_NO_FATAL_FAILURE(mixFirstPlaylist());
+  ASSERT_TRUE(waitForColour("clip a on layer 0", 640, 100, kA));
+  xdo.key("Up");
+  xdo.key("7");
+  const auto drawsOn = [&](const char* where) {
+    xdo.key("Tab");
+    EXPECT_TRUE(waitForColour((std::string("no overlay, on ") + where).c_str(), 44 + 118, 570 + 17, kA));
+    xdo.key("Tab");
+    EXPECT_TRUE(waitForExact((std::string("the overlay, on ") + where).c_str(), 44 + 118, 570 + 17, kBlack));
+  };
+  struct Step {
+    const char* key;
+    const char* what;
+    bool good;
+    Rgb want;
+  };
+  const Step steps[] = {{"Right", "the damaged clip", false, {}}, {"Right", "clip b", true, kB},
+                        {"Right", "the noise", false, {}},        {"Right", "clip c", true, kC},
+                        {"Left", "the noise again", false, {}},   {"Left", "clip b again", true, kB},
+                        {"Left", "the damaged clip again", false, {}}, {"Left", "clip a", true, kA}};
+  for (const Step& step : steps) {
+    xdo.key(step.key);
+    if (step.good)
+      EXPECT_TRUE(waitForColour(step.what, 900, 100, step.want));
+    else
+      drawsOn(step.what);  // the keys after the switch are seen in a frame drawn after it
+    if (!app().running()) FAIL() << step.what << ": " << app().waitExit(kPatience)->describe() << "; stdout:\n" << app().out();
+  }
+  endsCleanly();
+}
+
 TEST_F(MixE2E, MidiNotesSwitchTheClipAndToggleAnEffect) {
   JackServer server;
   JackMidiSender sender("e2e-controller");

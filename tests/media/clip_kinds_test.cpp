@@ -136,8 +136,10 @@ TEST_F(ClipKindsTest, ColoursSizesAndTurnsMatchFfmpegsOwnDecode) {
     const std::string path =
         c.encoding.empty() ? clips->path(c.name) : clips->make(c.name, join(source(320, 180, 25, 6), c.encoding));
     const size_t bytes = static_cast<size_t>(c.width) * c.height * 4;
-    const std::vector<unsigned char> expected = clips->ffmpegRgba(path, 3);
-    ASSERT_EQ(expected.size(), bytes * 3);
+    // All six frames: the clip keeps time, and a poll on a busy machine may come to it
+    // a few frames on.
+    const std::vector<unsigned char> expected = clips->ffmpegRgba(path, 6);
+    ASSERT_EQ(expected.size(), bytes * 6);
 
     ofxOMXPlayer player;
     ASSERT_TRUE(player.setup(settingsFor(path)));
@@ -148,14 +150,14 @@ TEST_F(ClipKindsTest, ColoursSizesAndTurnsMatchFfmpegsOwnDecode) {
       player.updatePixels();
       return !isOpaqueBlack(player.getPixels(), c.width, c.height);
     }));
-    // Frame 0, then frame 2 of the playing clip.
+    // Frame 0, then the frame on show once the clip has played to frame 2 or further.
     PictureDifference d = pictureDifference(expected, player.getPixels(), bytes);
     EXPECT_LE(d.largest, 3) << "frame 0, at pixel " << d.at / 4;
     player.setPaused(false);
     ASSERT_TRUE(eventually([&] { return player.getCurrentFrame() >= 2; }));
     player.setPaused(true);
     const int frame = pausedFrame(player);
-    ASSERT_LE(frame, 2);
+    ASSERT_LT(frame, 6);
     const std::vector<unsigned char> expectedFrame(expected.begin() + static_cast<long>(bytes) * frame,
                                                    expected.begin() + static_cast<long>(bytes) * (frame + 1));
     d = pictureDifference(expectedFrame, player.getPixels(), bytes);

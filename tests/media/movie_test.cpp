@@ -1,25 +1,14 @@
 // The clip player c_movie over the video kit and the camera.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <chrono>
-#include <functional>
-#include <thread>
 #include "clips.h"
+#include "eventually.h"
 #include "movie.h"
 #include "ofApp.h"
 #include "ofLog.h"
 #include "ofxOMXPlayer.h"
 
 namespace {
-
-bool eventually(const std::function<bool()>& condition) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 TEST(MovieNames, DisplayNameIsTheFileNameWithoutExtensionCutAt16) {
   struct Case {

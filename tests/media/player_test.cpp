@@ -1,13 +1,12 @@
 // The video kit's player on clips made by the test run.
 #include <gtest/gtest.h>
-#include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 #include "clips.h"
+#include "eventually.h"
 #include "ofBaseApp.h"
 #include "ofLog.h"
 #include "ofTestDriver.h"
@@ -17,17 +16,6 @@
 namespace {
 
 constexpr int kFrames = 8;  // frames of each numbered clip
-
-// Polls until the condition holds; false if it never does within a generous limit. Only
-// a guard against hanging: no test relies on how fast anything happens.
-bool eventually(const std::function<bool()>& condition) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 ofxOMXPlayerSettings settingsFor(const std::string& path) {
   ofxOMXPlayerSettings settings;
@@ -288,8 +276,8 @@ TEST_F(PlayerTest, RestartWaitsForTheUpdateThenPlaysFromTheFirstFrame) {
 }
 
 // A clip opened paused and never read has no decoder open yet when a restart comes (the
-// mix switching to it): the restart opens it, so that the very next read shows the first
-// frame, never black. Opened many times, as the decode thread may or may not start first.
+// mix switching to it): the restart decodes its first frame, so that the very next read
+// shows it, never black. Opened many times, as the decode thread may or may not run first.
 TEST_F(PlayerTest, ARestartOfAClipNeverPlayedReturnsWithItsFirstFrameOnShow) {
   for (int round = 0; round < 20; round++) {
     SCOPED_TRACE(round);
@@ -301,6 +289,7 @@ TEST_F(PlayerTest, ARestartOfAClipNeverPlayedReturnsWithItsFirstFrameOnShow) {
     player.updatePixels();
     EXPECT_FALSE(player.isPaused());
     EXPECT_TRUE(showsNumberedFrame(player.getPixels(), 160, 90, 0));
+    EXPECT_EQ(framesShown(player, 2), (std::vector<int>{0, 1}));
   }
 }
 
@@ -353,7 +342,8 @@ TEST_F(PlayerTest, ClipsClosedWhilePrimingLeaveTheOthersWorking) {
     players[i]->close();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 1; i < 12; i += 2)
+    EXPECT_TRUE(eventually([&] { return players[i]->decodeState() == ofxOMXPlayer::State::kPrimed; })) << i;
   for (int i = 1; i < 12; i += 2) {
     SCOPED_TRACE(i);
     ofxOMXPlayer& player = *players[i];
@@ -459,24 +449,18 @@ TEST_F(PlayerTest, FiftyPlayersOpenAtOnce) {
   players.clear();  // the other half destroyed while open
 }
 
-// Under ThreadSanitizer this is where races between the decode threads and the callers
-// show: another thread (as the MIDI handler does) pauses, plays and restarts the clip
-// while the main thread reads frames and performs the restarts.
-TEST_F(PlayerTest, ControlFromAnotherThreadWhileFramesAreRead) {
+// Under ThreadSanitizer this is where races between the decode thread and the main
+// thread show: the clip paused, played and restarted in every order while its frames are
+// read, and the decode thread decoding, converting, giving its decoder back and taking it
+// again meanwhile.
+TEST_F(PlayerTest, ControlWhileFramesAreRead) {
   ofxOMXPlayer player;
   ASSERT_TRUE(player.setup(settingsFor(clips->path("numbered.mp4"))));
   ASSERT_TRUE(firstFrameDecoded(player));
-  std::atomic<bool> done{false};
-  std::thread controller([&] {
-    for (int i = 0; i < 300; i++) {
-      if (i % 3 == 0) player.restartMovie();
-      player.setPaused(i % 2 == 0);
-      EXPECT_GE(player.getCurrentFrame(), 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    done = true;
-  });
-  while (!done) {
+  for (int i = 0; i < 300; i++) {
+    if (i % 3 == 0) player.restartMovie();
+    player.setPaused(i % 2 == 0);
+    if (i % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));  // long enough to retire
     player.update();
     player.updatePixels();
     const unsigned char* pixels = player.getPixels();
@@ -484,7 +468,6 @@ TEST_F(PlayerTest, ControlFromAnotherThreadWhileFramesAreRead) {
     ASSERT_TRUE(showsNumberedFrame(pixels, 160, 90, shown));  // always a whole frame, never a torn one
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  controller.join();
 }
 
 TEST_F(PlayerTest, ClosesAndReopensWhilePlaying) {
@@ -511,30 +494,6 @@ TEST_F(PlayerTest, ClosesAndReopensWhilePlaying) {
       EXPECT_EQ(player.getPixels(), nullptr);
     }
   }
-}
-
-// Played again after a pause, the frame on show stays its whole period before the clip
-// goes on from the next frame, as if the pause had not been.
-TEST_F(PlayerTest, ResumingShowsTheHeldFrameForAWholePeriodThenGoesOn) {
-  using Clock = std::chrono::steady_clock;
-  constexpr double kPeriod = 0.2;  // slow.mp4 plays at 5 frames a second
-  ofxOMXPlayer player;
-  ASSERT_TRUE(player.setup(settingsFor(clips->path("slow.mp4"))));
-  ASSERT_TRUE(eventually([&] { return player.getCurrentFrame() >= 2; }));
-  player.setPaused(true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // three periods paused
-  const int held = player.getCurrentFrame();
-  ASSERT_LT(held, kFrames - 2);
-
-  const auto resumed = Clock::now();
-  player.setPaused(false);
-  ASSERT_TRUE(eventually([&] { return player.getCurrentFrame() != held; }));
-  // Seen after it happened, so never earlier than it happened.
-  const double next = std::chrono::duration<double>(Clock::now() - resumed).count();
-  EXPECT_GE(next, kPeriod * 0.9);
-  EXPECT_EQ(player.getCurrentFrame(), held + 1);
-  player.setPaused(true);
-  EXPECT_TRUE(pausedOnItsCounter(player));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kStep = 32;  // colour step between numbered frames: far above the coding error
 constexpr int kTolerance = 10;
+constexpr int kCodeBits = 12;  // 2^12 = kCountedFrames
+constexpr int kCodeStripes = kCodeBits + 1;  // the white one first
 
 // Runs ffmpeg with these arguments (after its quiet, non-interactive options) and waits
 // for it; what it printed is part of the error when it fails.
@@ -40,6 +42,37 @@ bool near(const unsigned char* p, ClipColour c) {
 }
 
 }  // namespace
+
+int countedFrameShown(const unsigned char* rgba, int width, int height) {
+  if (!rgba) return -1;
+  const size_t row = static_cast<size_t>(height / 8) * width;
+  int frame = 0;
+  for (int stripe = 0; stripe < kCodeStripes; stripe++) {
+    const unsigned char* p = rgba + (row + static_cast<size_t>((2 * stripe + 1) * width / (2 * kCodeStripes))) * 4;
+    const bool white = p[0] > 170 && p[1] > 170 && p[2] > 170;
+    if (!white && (p[0] > 85 || p[1] > 85 || p[2] > 85)) return -1;
+    if (stripe == 0 && !white) return -1;
+    if (stripe > 0 && white) frame |= 1 << (stripe - 1);
+  }
+  return frame;
+}
+
+namespace Coding {
+std::vector<std::string> h264() { return {"-c:v", "libx264", "-pix_fmt", "yuv420p"}; }
+std::vector<std::string> h264Gop(int gop) {
+  return {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", std::to_string(gop), "-keyint_min", std::to_string(gop),
+          "-sc_threshold", "0"};
+}
+std::vector<std::string> h264BFrames() {
+  return {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-x264-params", "bframes=3:b-adapt=0:b-pyramid=normal"};
+}
+std::vector<std::string> hevc() {
+  return {"-c:v", "libx265", "-pix_fmt", "yuv420p", "-x265-params", "log-level=error", "-tag:v", "hvc1"};
+}
+std::vector<std::string> vp9() {
+  return {"-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p", "-deadline", "realtime", "-cpu-used", "8"};
+}
+}  // namespace Coding
 
 ClipColour numberedUpperColour(int k) { return {k * kStep, 255 - k * kStep, 64}; }
 ClipColour numberedLowerColour(int k) { return {255 - k * kStep, k * kStep, 192}; }
@@ -146,6 +179,75 @@ std::string TestClips::pattern(const std::string& name, int width, int height, i
   const std::vector<std::string> encoding = videoEncoding(path(name), frames, moovFirst);
   a.insert(a.end(), encoding.begin(), encoding.end());
   runFfmpeg(a);
+  return path(name);
+}
+
+std::string TestClips::counted(const std::string& name, int width, int height, int frames, int fps,
+                               const std::vector<std::string>& coding) const {
+  if (frames > kCountedFrames) throw std::invalid_argument("a counted clip has at most 4096 frames");
+  const std::string rate = ":r=" + std::to_string(fps);
+  // Stripe s of the code band: white for the first, else bit s - 1 of the frame number.
+  const std::string stripe = "floor(X*" + std::to_string(kCodeStripes) + "/W)";
+  const std::string code = "nullsrc=s=" + size(width, height / 4) + rate + ",geq=lum='if(eq(" + stripe +
+                           ",0)+mod(floor(N/pow(2," + stripe + "-1)),2),235,16)':cb=128:cr=128";
+  std::vector<std::string> a = {"-f", "lavfi", "-i", "testsrc2=s=" + size(width, height) + rate, "-f", "lavfi", "-i",
+                                code, "-filter_complex", "[0:v][1:v]overlay=0:0:shortest=1", "-frames:v",
+                                std::to_string(frames), "-an"};
+  a.insert(a.end(), coding.begin(), coding.end());
+  a.push_back(path(name));
+  runFfmpeg(a);
+  return path(name);
+}
+
+std::string TestClips::cutWithoutReencoding(const std::string& clip, const std::string& name, double seconds) const {
+  char from[32];
+  std::snprintf(from, sizeof from, "%.3f", seconds);
+  runFfmpeg({"-ss", from, "-i", clip, "-c", "copy", path(name)});
+  return path(name);
+}
+
+std::string TestClips::damagedHevc(const std::string& name, int width, int height) const {
+  const std::string whole = counted(name + ".whole.mp4", width, height, 10, 25, Coding::hevc());
+  std::ifstream in(whole, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The box: its type, 22 bytes of profile, sizes and NAL length size, the count of
+  // arrays, then each array's type (1 byte) and count (2 bytes) and each NAL unit's
+  // length (2 bytes). The first unit's length made far longer than the box.
+  const size_t box = bytes.find("hvcC");
+  const size_t firstLength = box + 4 + 22 + 1 + 3;
+  if (box == std::string::npos || firstLength + 2 > bytes.size())
+    throw std::runtime_error("no decoder configuration in " + whole);
+  bytes[firstLength] = bytes[firstLength + 1] = '\xff';
+  std::ofstream(path(name), std::ios::binary) << bytes;
+  return path(name);
+}
+
+std::string TestClips::startCodeNoise(const std::string& name, int width, int height) const {
+  // Random bytes, never zero so that no start code hides among them: a fixed sequence,
+  // the same file on every run.
+  unsigned state = 12345;
+  const auto noise = [&state](std::string& bytes) {
+    for (int i = 0; i < 64; i++) {
+      state = state * 1103515245u + 12345u;
+      bytes += static_cast<char>(1 + (state >> 16) % 255);
+    }
+  };
+  // A VC-1 advanced-profile sequence header: profile 3, level 3, 4:2:0, the coded size,
+  // then flags whose "progressive segmented frame" bit no decoder supports; an entry
+  // point of zeros; then frame start codes; noise after each.
+  const unsigned long long w = width / 2 - 1, h = height / 2 - 1;
+  const unsigned long long bits = (0b11ull << 46) | (0b011ull << 43) | (0b01ull << 41) | (w << 20) | (h << 8) |
+                                  (0b0000'1'1'00ull);
+  std::string bytes("\0\0\1\x0f", 4);
+  for (int shift = 40; shift >= 0; shift -= 8) bytes += static_cast<char>(bits >> shift & 0xff);
+  noise(bytes);
+  bytes += std::string("\0\0\1\x0e\0\0\0\0", 8);
+  noise(bytes);
+  for (int frame = 0; frame < 300; frame++) {
+    bytes += std::string("\0\0\1\x0d", 4);
+    noise(bytes);
+  }
+  std::ofstream(path(name), std::ios::binary) << bytes;
   return path(name);
 }
 

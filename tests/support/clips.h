@@ -25,6 +25,31 @@ ClipColour numberedLowerColour(int k);
 int numberedFrameShown(const unsigned char* rgba);
 // Whether every pixel of rgba (width x height x 4) is (0, 0, 0, 255).
 bool isOpaqueBlack(const unsigned char* rgba, int width, int height);
+// Counted clips: every frame carries its own number (0 to 4095) as a bar code of thirteen
+// stripes across the top quarter of the picture, over a moving test pattern: a white
+// stripe at the left, then bit i (the lowest first) as stripe i + 1, white for 1 and black
+// for 0. Wide flat stripes read back right through lossy coding, at any size from
+// 104 x 32 up.
+constexpr int kCountedFrames = 4096;
+// The number a counted frame shows (rgba: width x height x 4, top row first), or -1 where
+// the picture holds no such code (a black picture, a stripe neither black nor white).
+int countedFrameShown(const unsigned char* rgba, int width, int height);
+
+// Encoder arguments for the kinds of clip the tests and benchmarks make (the container
+// follows the file's extension).
+namespace Coding {
+// H.264 as libx264 makes it by default.
+std::vector<std::string> h264();
+// H.264 with a keyframe every `gop` frames and none between.
+std::vector<std::string> h264Gop(int gop);
+// H.264 with three B-frames between the other frames throughout.
+std::vector<std::string> h264BFrames();
+// HEVC (libx265) tagged as players expect it in an mp4.
+std::vector<std::string> hevc();
+// VP9 (libvpx), at its fastest settings.
+std::vector<std::string> vp9();
+}  // namespace Coding
+
 // The largest difference of one channel between two RGBA pictures of bytes bytes, and
 // where it is (the byte offset).
 struct PictureDifference {
@@ -45,6 +70,20 @@ public:
   // way clips prepared for streaming are laid out; otherwise it comes last.
   std::string pattern(const std::string& name, int width, int height, int frames, int fps,
                       bool moovFirst = false) const;
+  // A counted clip of frames frames (at most kCountedFrames) at fps frames per second.
+  std::string counted(const std::string& name, int width, int height, int frames, int fps,
+                      const std::vector<std::string>& coding = Coding::h264()) const;
+  // A clip cut from another without re-encoding, `from` seconds in, as
+  // `ffmpeg -ss seconds -i clip -c copy cut.mp4` does: the packets from the keyframe before
+  // that point are kept and the container's edit list hides the frames before it.
+  std::string cutWithoutReencoding(const std::string& clip, const std::string& name, double seconds) const;
+  // An HEVC mp4 whose decoder configuration (its hvcC box) is damaged: the container
+  // reads, size and all, but no HEVC decoder opens with it.
+  std::string damagedHevc(const std::string& name, int width, int height) const;
+  // Start codes and random bytes (no picture in them) in a file named as a raw H.264
+  // stream, which FFmpeg probes as a VC-1 stream of width x height whose decoder then
+  // refuses to open.
+  std::string startCodeNoise(const std::string& name, int width, int height) const;
   // An mp4 holding one second of sound and no video.
   std::string soundOnly(const std::string& name) const;
   // The first half of the bytes of the file at from.
