@@ -35,10 +35,13 @@ public:
   ofxOMXPlayer& operator=(const ofxOMXPlayer&) = delete;
 
   // Opens settings.videoPath (relative to the data folder unless absolute), closing any
-  // clip open before, and starts the decode thread, playing. Only what the size, the
-  // frame count and the check of the decoder need is done here (the container's header
-  // is read and the decoder opened once and closed again); decoding is left to the
-  // decode thread, so that a mix opens fifty clips at once without a stall. Until the
+  // clip open before, and starts the decode thread, playing: decoding starts with the
+  // player's next update, updatePixels or getCurrentFrame, so that a clip paused right
+  // after its setup, as the program leaves the clips it opens, decodes nothing until it
+  // primes (see setPaused). Only what the size, the frame count and the check of the
+  // decoder need is done here (the container's header is read and the decoder opened
+  // once and closed again); decoding is left to the decode thread, so that a mix opens
+  // fifty clips at once without a stall. Until the
   // first frame is decoded the pixels read opaque black. False for a file that is
   // missing, not a regular file (a FIFO would block), unreadable, not a video, too large
   // or whose decoder cannot be opened (that last prints one line naming the clip); the
