@@ -150,7 +150,8 @@ void c_options::initOptions(ofApp* owner, ofImage texture) {
       const int width = g == kOthers && i == 2 ? kWideRowWidth : kRowWidth;
       c_midiInput* row = new c_midiInput();
       made[g][i] = row;
-      row->button = std::make_unique<c_button>(app, ofRectangle(kGroupLooks[g].x, kFirstRowY + kRowStep * i, width, kRowHeight));
+      row->button =
+          std::make_unique<c_button>(app, ofRectangle(kGroupLooks[g].x, kFirstRowY + kRowStep * i, width, kRowHeight));
       row->button->setLabelOffet(ofVec3f(kRowLabelInset - width, kRowLabelY, 0));
     }
   }
