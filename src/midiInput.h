@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 
 class c_button;
 
@@ -6,11 +7,12 @@ class c_button;
 class c_midiInput {
 public:
   c_midiInput();
+  ~c_midiInput();
   // The row's button, in the conflict colour when another row in use holds its note.
   void draw();
 
   int pitch;         // learned note number; 0: no note
   bool waiting;      // receives the note that ends the learn under way
   bool conflict;     // another row in use holds the same non-zero note
-  c_button* button;  // set by the settings object right after the row is made
+  std::unique_ptr<c_button> button;  // set by the settings object right after the row is made
 };

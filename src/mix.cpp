@@ -62,6 +62,11 @@ c_mix::c_mix(ofApp* owner)
   for (ofTexture& texture : layerTextures) texture.setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
 }
 
+// The exit action stops a running mix; one still running here only has its clips released.
+c_mix::~c_mix() {
+  if (isRunning) deleteClipTable(app->movies, nbMixTracks);
+}
+
 c_movie* c_mix::layerMovie(int layer) const { return app->movies[layers[layer].trackIndex]; }
 
 void c_mix::startMix() {
@@ -92,11 +97,7 @@ void c_mix::startMix() {
   } catch (const std::bad_alloc& error) {
     std::cout << "not enough GPU RAM" << std::endl;
     std::cerr << "bad_alloc caught, not enough memory: " << error.what() << std::endl;
-    if (app->movies) {
-      for (int i = 0; i < built; i++) delete app->movies[i];
-      delete[] app->movies;
-      app->movies = nullptr;
-    }
+    deleteClipTable(app->movies, built);
     ofExit(0);
     return;
   }
@@ -126,10 +127,8 @@ void c_mix::stopMix() {
     movie->pause();
     movie->rewind();
     movie->close();
-    delete movie;
   }
-  delete[] app->movies;
-  app->movies = nullptr;
+  deleteClipTable(app->movies, nbMixTracks);
   isRunning = false;
   app->midiIn.setReopening(false);
 }

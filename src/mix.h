@@ -39,6 +39,7 @@ struct s_effect {
 class c_mix {
 public:
   explicit c_mix(ofApp* app);
+  ~c_mix();
   c_mix(const c_mix&) = delete;
   c_mix& operator=(const c_mix&) = delete;
 

@@ -18,6 +18,12 @@ std::string movieDisplayName(const std::string& path) {
   return name;
 }
 
+void deleteClipTable(c_movie**& table, int count) {
+  for (int i = 0; i < count; i++) delete table[i];
+  delete[] table;
+  table = nullptr;
+}
+
 int movieFrameWithin(int counter, int total) { return total > 0 ? counter % total : counter; }
 
 int moviePosition(int frame, int total) {

@@ -50,6 +50,9 @@ public:
   int nbPixels;
 };
 
+// Deletes the first count clips of a clip table, then the table, and leaves table null.
+void deleteClipTable(c_movie**& table, int count);
+
 // The short name shown for a clip path: the file name without its extension, cut to 16
 // characters (UTF-8 characters, never a split one) followed by "..." when longer.
 std::string movieDisplayName(const std::string& path);

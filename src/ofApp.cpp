@@ -32,9 +32,17 @@ ofApp::ofApp()
       help(nullptr) {}
 
 ofApp::~ofApp() {
-  // Stop MIDI delivery, then drop the messages not handed to a screen yet.
+  // Stop MIDI delivery, then drop the messages not handed to a screen yet: no message
+  // reaches a screen once the screens go.
   midiIn.closePort();
   ofCancelMainThreadWork(this);
+  // The screens read each other's members: each goes before those made earlier.
+  delete help;
+  delete home;
+  delete mix;
+  delete playlist;
+  delete options;
+  delete ttf;
 }
 
 void ofApp::setup() {

@@ -32,7 +32,10 @@ constexpr int kPanelHeight = 500;
 class ofApp : public ofBaseApp, public ofxMidiListener {
 public:
   ofApp();
+  // Deletes the screens setup made.
   ~ofApp() override;
+  ofApp(const ofApp&) = delete;
+  ofApp& operator=(const ofApp&) = delete;
 
   void setup() override;
   void update() override;

@@ -92,13 +92,22 @@ void writeElement(ofFile& file, const char* tag, int value) {
   file << "<" << tag << ">" << value << "</" << tag << ">\n";
 }
 
-c_button* newSpriteButton(ofApp* app, int x, int y, const ofImage& texture, ofVec3f cell) {
-  c_button* button = new c_button(app, ofRectangle(x, y, kSprite, kSprite));
+std::unique_ptr<c_button> newSpriteButton(ofApp* app, int x, int y, const ofImage& texture, ofVec3f cell) {
+  auto button = std::make_unique<c_button>(app, ofRectangle(x, y, kSprite, kSprite));
   button->setTexture(texture, cell);
   return button;
 }
 
 }  // namespace
+
+c_options::c_options() = default;
+
+c_options::~c_options() {
+  for (int g = 0; g < kGroupCount; g++) {
+    const Group rows = group(groupAt(g));
+    for (int i = 0; i < rows.made; i++) delete rows.rows[i];
+  }
+}
 
 void c_options::initOptions(ofApp* owner, ofImage texture) {
   app = owner;
@@ -141,7 +150,8 @@ void c_options::initOptions(ofApp* owner, ofImage texture) {
       const int width = g == kOthers && i == 2 ? kWideRowWidth : kRowWidth;
       c_midiInput* row = new c_midiInput();
       made[g][i] = row;
-      row->button = new c_button(app, ofRectangle(kGroupLooks[g].x, kFirstRowY + kRowStep * i, width, kRowHeight));
+      row->button =
+          std::make_unique<c_button>(app, ofRectangle(kGroupLooks[g].x, kFirstRowY + kRowStep * i, width, kRowHeight));
       row->button->setLabelOffet(ofVec3f(kRowLabelInset - width, kRowLabelY, 0));
     }
   }
@@ -376,7 +386,7 @@ void c_options::drawRightColumn(const ofImage&) {
     appendInt(labelScratch, i);
     labelScratch += " : ";
     if (i < static_cast<int>(midiPortNames.size())) labelScratch += midiPortNames[i];
-    setLabelIfChanged(btnMidiChannel[i], labelScratch);
+    setLabelIfChanged(btnMidiChannel[i].get(), labelScratch);
     btnMidiChannel[i]->draw();
   }
 
@@ -396,7 +406,7 @@ void c_options::drawRightColumn(const ofImage&) {
         labelScratch += look.noteSeparator;
         appendInt(labelScratch, row->pitch);
       }
-      setLabelIfChanged(row->button, labelScratch);
+      setLabelIfChanged(row->button.get(), labelScratch);
       row->draw();
     }
   }

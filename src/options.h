@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 #include "everySecond.h"
@@ -34,6 +35,12 @@ public:
   // The five groups of mapping rows, in the order of the screen's columns, the learn,
   // the conflict marking and the mapping file.
   enum RowGroup { kTracks, kEffects, kPresets, kBlends, kOthers, kGroupCount };
+
+  c_options();
+  // Releases the rows and the buttons initOptions made.
+  ~c_options();
+  c_options(const c_options&) = delete;
+  c_options& operator=(const c_options&) = delete;
 
   // Builds the buttons and the rows and opens MIDI input port 0 at 25 fps.
   void initOptions(ofApp* app, ofImage texture);
@@ -81,10 +88,10 @@ public:
   int mouseX = -100000;
   int panelHeight = 0;
   int panelWidth = 0;
-  c_button* btnDisplayFramerate = nullptr;
-  c_button* btnDisplayUI = nullptr;
-  c_button* btn25fps = nullptr;
-  c_button* btn30fps = nullptr;
+  std::unique_ptr<c_button> btnDisplayFramerate;
+  std::unique_ptr<c_button> btnDisplayUI;
+  std::unique_ptr<c_button> btn25fps;
+  std::unique_ptr<c_button> btn30fps;
   int displayFramerate = 0;
   int framerate = 0;
   int displayUI = 0;
@@ -101,7 +108,7 @@ public:
   // shows), and their count.
   std::vector<std::string> midiPortNames;
   int nbMidiPorts = 0;
-  c_button* btnMidiChannel[kPortRadios] = {};
+  std::unique_ptr<c_button> btnMidiChannel[kPortRadios];
   c_midiInput* tracks[kTrackRows] = {};
   c_midiInput* effects[kEffectRows] = {};
   c_midiInput* presets[kPresetRows] = {};

@@ -28,8 +28,8 @@ constexpr size_t kLabelShown = 14;
 constexpr size_t kFileNameWhole = 50;
 constexpr size_t kFileNameShown = 48;
 
-c_button* newSpriteButton(ofApp* app, ofRectangle rect, const ofImage& texture, ofVec3f cell) {
-  c_button* button = new c_button(app, rect);
+std::unique_ptr<c_button> newSpriteButton(ofApp* app, ofRectangle rect, const ofImage& texture, ofVec3f cell) {
+  auto button = std::make_unique<c_button>(app, rect);
   button->setTexture(texture, cell);
   return button;
 }
@@ -98,6 +98,13 @@ std::string unkeptPathReason(const std::string& path) {
 }
 
 }  // namespace
+
+c_playlist::c_playlist() = default;
+
+// The exit action stops a preview; one still running here only has its clip released.
+c_playlist::~c_playlist() {
+  if (isPreviewing) deleteClipTable(app->movies, 1);
+}
 
 // ---- model ----
 
@@ -612,9 +619,7 @@ void c_playlist::stopPreview() {
     movie->close();
     movie->deleteMovie();
   }
-  delete movie;
-  delete[] app->movies;
-  app->movies = nullptr;
+  deleteClipTable(app->movies, 1);
   ofLogNotice() << "stopPreview";
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 #include "everySecond.h"
@@ -15,14 +16,14 @@ constexpr int kMaxPlaylistTracks = 50;
 // One entry of a playlist's track list.
 struct s_track {
   std::string path;  // folder path and file name, or kCameraPath (movie.h)
-  c_button* btnRemove = nullptr;
-  c_button* btnPreview = nullptr;
+  std::unique_ptr<c_button> btnRemove;
+  std::unique_ptr<c_button> btnPreview;
 };
 
 // One playlist: its usable entries and one spare for an insertion in progress.
 struct s_famille {
   s_track trackList[kMaxPlaylistTracks + 1];
-  c_button* btnEditName = nullptr;
+  std::unique_ptr<c_button> btnEditName;
   int trackCount = 0;
   std::string name;
 };
@@ -36,6 +37,12 @@ public:
   struct s_draggedItem {
     std::string label;
   };
+
+  c_playlist();
+  // Releases the buttons, and the clip of a preview the exit action did not stop.
+  ~c_playlist();
+  c_playlist(const c_playlist&) = delete;
+  c_playlist& operator=(const c_playlist&) = delete;
 
   // ---- model ----
   // Probes the clip's frame size and inserts its path at slot s of playlist f.
@@ -123,9 +130,9 @@ public:
   std::string dropPath;
   int dropTrack = -1;
   int dropFamille = -1;
-  c_button* btnScrollUp = nullptr;
-  c_button* btnScrollDown = nullptr;
-  c_button* btnCamera = nullptr;
+  std::unique_ptr<c_button> btnScrollUp;
+  std::unique_ptr<c_button> btnScrollDown;
+  std::unique_ptr<c_button> btnCamera;
   // The name of the first camera, asked of the grabber once at initialisation: listing
   // the devices every frame would block the frame on the device monitor.
   std::string cameraName;

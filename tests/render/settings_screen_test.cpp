@@ -82,12 +82,12 @@ TEST_F(SettingsScreen, RowsShowTheirNotesAndConflictsInRed) {
     c_button* button;
     const char* text;
   } labels[] = {
-      {o->tracks[0]->button, "track 1 > button 60"}, {o->tracks[9]->button, "track 10"},
-      {o->effects[0]->button, "effect 1"},           {o->effects[5]->button, "effect 6"},
-      {o->presets[3]->button, "preset 4"},           {o->blends[2]->button, "blend mode 3 > b 60"},
-      {o->others[0]->button, "previous track"},      {o->others[1]->button, "next track > b 61"},
-      {o->others[2]->button, "toggle active layer"}, {o->btnMidiChannel[0], "midi channel 0 : "},
-      {o->btnMidiChannel[1], "midi channel 1 : "},
+      {o->tracks[0]->button.get(), "track 1 > button 60"}, {o->tracks[9]->button.get(), "track 10"},
+      {o->effects[0]->button.get(), "effect 1"},           {o->effects[5]->button.get(), "effect 6"},
+      {o->presets[3]->button.get(), "preset 4"},           {o->blends[2]->button.get(), "blend mode 3 > b 60"},
+      {o->others[0]->button.get(), "previous track"},      {o->others[1]->button.get(), "next track > b 61"},
+      {o->others[2]->button.get(), "toggle active layer"}, {o->btnMidiChannel[0].get(), "midi channel 0 : "},
+      {o->btnMidiChannel[1].get(), "midi channel 1 : "},
   };
   for (const Label& l : labels) EXPECT_EQ(l.button->label, l.text);
 

@@ -1,10 +1,19 @@
 // The screen state machine and the routing of input, run frame by frame.
 #include <gtest/gtest.h>
-#include "home.h"
-#include "mix.h"
+#include <functional>
+#include <string>
 #include "app_harness.h"
+#include "button.h"
+#include "clips.h"
+#include "home.h"
+#include "midiInput.h"
+#include "mix.h"
+#include "movie.h"
 #include "options.h"
 #include "playlist.h"
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using StateMachine = AppHarness;
 
@@ -215,4 +224,63 @@ TEST_F(StateMachine, MidiMessagesReplaceTheLastMessageOnEveryScreen) {
   EXPECT_EQ(app->midiMessage.status, MIDI_NOTE_ON);
   EXPECT_EQ(app->midiMessage.pitch, 36);
   EXPECT_EQ(app->state, STATE_HOME);
+}
+
+// Even with no exit action run first, the app goes whatever its screen is doing: what it
+// made goes with it (the sanitizer build looks for leaks right after), and a message still
+// queued reaches no screen.
+TEST_F(StateMachine, TheAppGoesWhateverItsScreenIsDoing) {
+  TestClips clips;
+  const std::string clip = clips.solid("a.mp4", 64, 48, 10, 25, {90, 90, 90});
+  auto enter = [&](int state) {
+    toHome();
+    app->nextState = state;
+    driver->frame();
+    ASSERT_EQ(app->state, state);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> reach;
+  } cases[] = {
+      {"mix running",
+       [&] {
+         s_famille& f = app->playlist->familles[0];
+         f.trackCount = 2;
+         f.trackList[0].path = f.trackList[1].path = clip;
+         app->playlist->nbFamilles = 1;
+         enter(STATE_MIX);
+         app->mix->keyPressed(OF_KEY_RETURN);
+         driver->frame(2);
+         ASSERT_TRUE(app->mix->isRunning);
+       }},
+      {"preview open",
+       [&] {
+         enter(STATE_PLAYLISTS);
+         app->playlist->startPreview(clip);
+         driver->frame(2);
+         ASSERT_TRUE(app->movies[0]->isLoaded);
+       }},
+      {"settings learning, a note queued",
+       [&] {
+         enter(STATE_SETTINGS);
+         app->options->nbMidiPorts = 1;
+         const ofRectangle& r = app->options->tracks[0]->button->rect;
+         app->mousePressed(440 + static_cast<int>(r.x + r.width / 2), 110 + static_cast<int>(r.y + r.height / 2), 0);
+         ASSERT_TRUE(app->options->waitingForInput);
+         ofxMidiMessage note(std::vector<unsigned char>{0x90, 60, 100});
+         app->newMidiMessage(note);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.reach();
+    driver.reset();
+    delete app;
+    app = nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+    start();
+    driver->frame(2);  // the queued note, had it survived, would be run here
+  }
 }
