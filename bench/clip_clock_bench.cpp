@@ -4,9 +4,11 @@
 // once per program frame of 40 ms. The four clips (H.264 mp4 at 25, 30 and 60 frames a
 // second, and a raw .h264 at 25) play side by side in one run, on an idle machine, then
 // in another with every core kept busy by other processes (one child spinning per core).
-// Each clip's time is taken at the moment its picture changes, and the run is cut into
-// windows: the clip time over the wall time of the whole run, and its spread over the
-// windows. CORVANEL_CLOCK_SECONDS sets the run's length (60 s by default).
+// Each clip's time is taken at the moment its picture changes, from the first change
+// after the switch on, and the run is cut into windows: the clip time over the wall time
+// of the whole run, of the run after its first window (what the restart's first frames
+// leave out), and its spread over the windows. CORVANEL_CLOCK_SECONDS sets the run's
+// length (60 s by default).
 #include <benchmark/benchmark.h>
 #include "bench_support.h"
 #include <chrono>
@@ -117,7 +119,7 @@ void BM_ClipTimeOverWallTime720p(benchmark::State& state) {
   const bool busy = state.range(0) != 0;
   const ClockClips& made = clockClips();
   std::vector<std::vector<double>> windowRatios(std::size(kKinds));
-  std::vector<double> wholeRatios(std::size(kKinds));
+  std::vector<double> wholeRatios(std::size(kKinds)), settledRatios(std::size(kKinds));
   int loadProcesses = 0;
   for (auto _ : state) {
     std::vector<std::unique_ptr<Followed>> clips;
@@ -131,8 +133,10 @@ void BM_ClipTimeOverWallTime720p(benchmark::State& state) {
     std::optional<BusyCores> load;
     if (busy) load.emplace();
     loadProcesses = load ? load->count() : 0;
-    // All switched to in one frame, then frames as the loop runs them.
+    // All switched to in one frame (the restarts carried out by that frame's steps), then
+    // frames as the loop runs them.
     for (auto& clip : clips) clip->switchTo();
+    for (auto& clip : clips) clip->step();
     std::vector<std::vector<Followed::Sample>> samples(clips.size());
     for (size_t i = 0; i < clips.size(); i++) samples[i].push_back(clips[i]->sampleAtChange());
     const auto start = Clock::now();
@@ -153,11 +157,13 @@ void BM_ClipTimeOverWallTime720p(benchmark::State& state) {
       };
       for (size_t w = 1; w < samples[i].size(); w++) windowRatios[i].push_back(ratio(samples[i][w - 1], samples[i][w]));
       wholeRatios[i] = ratio(samples[i].front(), samples[i].back());
+      settledRatios[i] = ratio(samples[i][1], samples[i].back());
     }
   }
   for (size_t i = 0; i < std::size(kKinds); i++) {
     const std::string name = kKinds[i].name;
     state.counters[name + "_ratio"] = wholeRatios[i];
+    state.counters[name + "_ratio_after_first_window"] = settledRatios[i];
     reportSpread(state, name + "_window_ratio", windowRatios[i]);
   }
   state.counters["load_processes"] = loadProcesses;
