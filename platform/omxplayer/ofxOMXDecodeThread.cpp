@@ -283,9 +283,11 @@ ofxOMXDecodeThread::Step ofxOMXDecodeThread::step() {
   if (s_.state == State::kFailed) return {Next::kPosted};
   if (p.run != run_) beginRun(p.run, p.runShowsFirst);
   if (p.restartAsked) {
-    // Until the restart is performed, decoding on would be thrown away; a clip never
-    // decoded has its first frame decoded for the restart by the update that performs it.
-    if (first_ && readyRestart()) return {Next::kNow};
+    // Until the restart is performed, decoding on would be thrown away. A clip never
+    // decoded has its first frame decoded now, so that the update performing the restart
+    // (a frame later, for a clip switch) finds it converted.
+    if (!first_) return decodeFirst(p);
+    if (readyRestart()) return {Next::kNow};
     return {Next::kPosted};
   }
   if (!first_ && (p.playing || p.frameWanted)) return decodeFirst(p);
@@ -302,11 +304,11 @@ bool ofxOMXDecodeThread::decodeFirstFrame() {
   return true;
 }
 
-// The clip's first decode, for a clip played or read before it primed.
+// The clip's first decode, for a clip played, read or restarted before it primed.
 ofxOMXDecodeThread::Step ofxOMXDecodeThread::decodeFirst(const Posted& p) {
   ofxOMXPrimingGate::get().forget(this);
   if (!decodeFirstFrame()) return s_.closingNow ? Step{Next::kStop} : fail();
-  if (wanted_ == 0 && (p.playing || p.frameWanted)) {
+  if (wanted_ == 0 && !p.restartAsked && (p.playing || p.frameWanted)) {
     const int slot = takeSpare();
     if (slot >= 0 && converter_.convert(frame_, s_.slots[slot].rgba.data(), width_, height_)) {
       s_.converted++;
@@ -316,10 +318,10 @@ ofxOMXDecodeThread::Step ofxOMXDecodeThread::decodeFirst(const Posted& p) {
       giveBack(slot);
     }
   }
-  if (p.playing)
+  if (p.playing && !p.restartAsked)
     setState(State::kPlaying);
   else
-    closeDecoder(false);  // read or restarted while paused: it holds that frame as a primed clip does
+    closeDecoder(false);  // read while paused, or for a restart: it holds the frame as a primed clip does
   return {Next::kNow};
 }
 

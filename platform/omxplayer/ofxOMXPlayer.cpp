@@ -89,12 +89,13 @@ bool ofxOMXPlayer::Impl::open(const std::string& file) {
   work.configure(width, height, decoder.rotation(), decoder.frameRate());
   totalFrames = decoder.totalFrames();
   frameBytes = static_cast<size_t>(width) * height * 4;
-  // The program's copy is the buffer the main thread writes: huge pages keep its first
-  // write after a release cheap. The decode thread's take the faults on its side.
+  // In huge pages, all of them: their first write after a release is then cheap, which
+  // matters for the program's copy and for the first frame of a restart, converted (on
+  // either thread) into a slot that was given back or never written.
   if (!shared.pixels.allocate(frameBytes, true)) return false;
   shared.slots = std::vector<ofxOMXFrameSlot>(ofxOMXDecodeThread::slotsNeeded());
   for (size_t i = 0; i < shared.slots.size(); i++) {
-    if (!shared.slots[i].rgba.allocate(frameBytes + kConverterSlack)) return false;
+    if (!shared.slots[i].rgba.allocate(frameBytes + kConverterSlack, true)) return false;
     shared.spare.push_back(static_cast<int>(i));
   }
   const auto now = clock.now();
@@ -159,9 +160,9 @@ void ofxOMXPlayer::Impl::advance() {
   if (freed) shared.post();  // room for the decode thread to go on ahead
 }
 
-// A clip restarted before its first frame was decoded (the mix restarts its first clip in
-// the frame that opens it): the first frame decoded here by a decoder of this call's own,
-// the decode thread's being its alone, which decodes the same frame on its side.
+// A clip restarted before its thread has its first frame (the mix restarts its first clip
+// in the frame that opens it, too soon for the thread): the first frame decoded here by a
+// decoder of this call's own, the decode thread's being its alone.
 bool ofxOMXPlayer::Impl::decodeFirstHere(unsigned char* rgba) {
   ofxOMXClipDecoder own;
   own.silence();  // the decode thread's decoder reports this clip's errors
