@@ -40,12 +40,16 @@ ofxOMXPlayerSettings settingsFor(const std::string& path) {
 }
 
 // The first count frames the player shows from now on, by their counter, each checked
-// against its pixels (black, before the first frame is decoded, is not one of them).
+// against its pixels (black, before the first frame is decoded, is not one of them). The
+// pixels and the counter are read again where the next frame came due between the two.
 std::vector<int> framesShown(ofxOMXPlayer& player, size_t count) {
   std::vector<int> seen;
   EXPECT_TRUE(eventually([&] {
-    player.updatePixels();
-    const int frame = player.getCurrentFrame();
+    int frame;
+    do {
+      frame = player.getCurrentFrame();
+      player.updatePixels();
+    } while (player.getCurrentFrame() != frame);
     if (isOpaqueBlack(player.getPixels(), player.getWidth(), player.getHeight())) return false;
     if (seen.empty() || seen.back() != frame) {
       EXPECT_TRUE(showsNumberedFrame(player.getPixels(), player.getWidth(), player.getHeight(), frame)) << frame;
