@@ -253,11 +253,11 @@ void BM_LongNameFrames15MBVs25Characters(benchmark::State& state) {
   delete app;
   for (Screen& screen : screens) {
     const std::string name = screen.state == STATE_MIX ? "chooser" : "editor";
-    report(state, name + "_ratio", screen.vs25);
-    report(state, name + "_vs_300_characters", screen.vsWidth);
+    reportSpread(state, name + "_ratio", screen.vs25);
+    reportSpread(state, name + "_vs_300_characters", screen.vsWidth);
     // The main thread alone: the layout and queueing, without the software rasteriser's threads.
-    report(state, name + "_main_thread_ratio", screen.mainVs25);
-    report(state, name + "_long_ms", screen.longMs);
+    reportSpread(state, name + "_main_thread_ratio", screen.mainVs25);
+    reportSpread(state, name + "_long_ms", screen.longMs);
   }
 }
 BENCHMARK(BM_LongNameFrames15MBVs25Characters)->Iterations(1)->Unit(benchmark::kMillisecond);
