@@ -296,8 +296,10 @@ TEST_F(ClipKindsTest, NoClipHoldsItsLastFrameLongerThanHalfAPeriodMoreAtTheLoop)
     const std::vector<Change> changes = watch(player, 2.0, true);
     const double bound = loopBound(changes, c.period);
     int loops = 0;
+    // A loop is where the frame shown goes back: frame 0 itself may be skipped, like any
+    // frame that comes too late to be shown, on a machine slower than the clip.
     for (size_t i = 1; i < changes.size(); i++) {
-      if (changes[i].frame != 0) continue;
+      if (changes[i].frame >= changes[i - 1].frame) continue;
       loops++;
       EXPECT_LE(changes[i].at - changes[i - 1].at, bound) << "loop " << loops;
     }
